@@ -1,0 +1,33 @@
+# Helpers shared by the README's commands. Sourced, not run.
+#
+# need_packages PKG...  installs the Debian packages that are missing (apt-get; sudo when not root).
+# configure_and_build DIR [cmake args...]  configures and builds the tree into DIR.
+
+ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What building and testing on Linux needs. Each list is installed only where a package is missing.
+ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libbenchmark-dev)
+ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils fonts-dejavu-core fonts-wine)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -q
+  as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$ZANBREL_TOP" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j"$(nproc)"
+}

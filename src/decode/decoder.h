@@ -1,0 +1,45 @@
+// The answer decoder: every exchange ends here.
+//
+// ReceiveAndDecode receives the device's answer into the exchange buffer and compares it, as a
+// length-prefixed string, with the answer received last. When it differs, every row of the answer
+// table is tested in order (a match does not end the scan) and each matching row's line is appended
+// to the log. The Vend valid row then acknowledges at once: AckFrame goes out, the buffer is cleared,
+// and a nested run receives and decodes the device's reply before the outer scan goes on with the
+// rows after it, on the buffer as the nested run left it. Last, the buffer's length-prefixed content
+// becomes the previous answer, whether the table was scanned or not.
+//
+// No answer is validated: L is byte 0, and only bytes 2 and 3 select a row. A row that tests byte 2
+// needs L >= 2, one that also tests byte 3 needs L >= 3.
+//
+//   AnswerTable       the 55 rows: codes in, line out
+//   ReceiveAndDecode  one receive and its decoding, with the acknowledgement's nested runs
+#pragma once
+
+#include <array>
+
+#include "link/link.h"
+#include "platform/forms/forms.h"
+
+namespace decode {
+
+inline constexpr int AnyDetail = -1;
+
+struct AnswerRow {
+  Byte code;         // byte 2
+  int detail;        // byte 3, or AnyDetail when byte 3 is not tested
+  const char* line;  // UTF-8
+  bool acknowledge;  // Vend valid: acknowledge and decode the reply at once
+};
+
+extern const std::array<AnswerRow, 55> AnswerTable;
+
+// A device that answers every acknowledgement with a fresh Vend valid would make the runs nest
+// without end. Five nested acknowledgements cover every sound exchange (one is the rule; a device
+// that missed an acknowledgement on a noisy line repeats Vend valid once or twice) and hold the
+// window for at most (1 + 5) receives of 65 ms, well under a second. The deepest run still logs
+// the Vend valid line but does not acknowledge it again; the device's next status poll goes on.
+inline constexpr int MaxAckNesting = 5;
+
+void ReceiveAndDecode(TLinkState& link, TStrings& log);
+
+}  // namespace decode

@@ -1,0 +1,54 @@
+#include "link/link.h"
+
+#include <cstring>
+
+#include "port_names.h"
+
+namespace devlink {
+
+void SendFrame(TLinkState& link, const StoredFrame& frame) {
+  const Byte n = frame.Length();
+  std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
+  DWORD written = 0;
+  WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr);
+}
+
+void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
+
+void Receive(TLinkState& link) {
+  Sleep(ReceivePauseMs);
+  DWORD received = 0;
+  ReadFile(link.PortHandle, link.ExchangeBuffer, ReceiveMaxBytes, &received, nullptr);
+}
+
+OpenResult OpenPort(TLinkState& link, const std::string& portName) {
+  OpenResult result;
+  result.device = comm::PortDevicePath(portName);
+  if (result.device.empty()) result.device = portName;
+
+  link.PortHandle = CreateFileA(portName.c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (link.PortHandle == INVALID_HANDLE_VALUE) {
+    result.reason = comm::DescribeError(GetLastError());
+    return result;
+  }
+  result.opened = true;
+
+  GetCommTimeouts(link.PortHandle, &link.PortTimeouts);
+  link.PortTimeouts.ReadIntervalTimeout = MAXDWORD;
+  SetCommTimeouts(link.PortHandle, &link.PortTimeouts);
+
+  GetCommState(link.PortHandle, &link.PortSettings);
+  link.PortSettings.BaudRate = 9600;
+  link.PortSettings.ByteSize = 8;
+  link.PortSettings.Parity = EVENPARITY;
+  link.PortSettings.StopBits = ONESTOPBIT;
+  SetCommState(link.PortHandle, &link.PortSettings);
+  return result;
+}
+
+void ClosePort(TLinkState& link) {
+  CloseHandle(link.PortHandle);
+  link.PortHandle = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace devlink

@@ -1,0 +1,62 @@
+// Port names and error texts on POSIX systems.
+//
+// "COM1" and "COM2" are the only names the window offers. They stand for /dev/ttyS0 and /dev/ttyS1,
+// the first two on-board serial ports, unless ZANBREL_COM1 or ZANBREL_COM2 names another device: a
+// USB adapter (/dev/ttyUSB0), or a simulator's pseudo-terminal.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "port_names.h"
+
+namespace comm {
+
+std::string PortDevicePath(const std::string& portName) {
+  const char* variable = nullptr;
+  const char* fallback = nullptr;
+  if (portName == "COM1") {
+    variable = "ZANBREL_COM1";
+    fallback = "/dev/ttyS0";
+  } else if (portName == "COM2") {
+    variable = "ZANBREL_COM2";
+    fallback = "/dev/ttyS1";
+  } else {
+    return {};
+  }
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(fallback);
+}
+
+std::string DescribeError(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return "no error";
+    case ERROR_FILE_NOT_FOUND:
+      return "no such device";
+    case ERROR_ACCESS_DENIED:
+      return "permission denied (the user may need to be in the dialout group)";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+      return "in use by another program";
+    case ERROR_NOT_A_TERMINAL:
+      return "not a terminal device";
+    case ERROR_IS_CONSOLE:
+      return "the system console, not a serial line to a device";
+    case ERROR_INVALID_NAME:
+      return "not a port name the tool offers (COM1, COM2)";
+    case ERROR_INVALID_HANDLE:
+      return "the port is not open";
+    case ERROR_INVALID_PARAMETER:
+      return "a setting the device does not accept";
+    case ERROR_TIMEOUT:
+      return "the device did not take the data in time";
+    case ERROR_GEN_FAILURE:
+      return "the device is gone or failed (cable pulled?)";
+    default:
+      break;
+  }
+  if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));
+  return "error " + std::to_string(error);
+}
+
+}  // namespace comm

@@ -1,0 +1,249 @@
+// The answer decoder on a real pseudo-terminal, the test playing the device.
+#include "decode/decoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "link/view.h"
+#include "pty_pair.h"
+#include "ui/MUnit.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Decoder : public testing::Test {
+ protected:
+  void SetUp() override {
+    Main = new TMain(nullptr);
+    ASSERT_TRUE(devlink::OpenPort(*Main, "COM1").opened);
+  }
+  void TearDown() override {
+    devlink::ClosePort(*Main);
+    delete Main;
+    Main = nullptr;
+  }
+
+  // One status exchange answered by bytes the device has already sent.
+  Lines Poll(const Bytes& answer) {
+    if (!answer.empty()) pty.Write(answer);
+    const int before = Main->Memo1->Lines.Count();
+    Main->SendFrame(StatusRequest);
+    ClearExchangeBuffer();
+    ReceiveAndDecode();
+    pty.Drain();
+    const auto& all = Main->Memo1->Lines.Lines();
+    return Lines(all.begin() + before, all.end());
+  }
+
+  Bytes Previous(int n) const { return Bytes(Main->PreviousAnswer, Main->PreviousAnswer + n); }
+
+  PtyPair pty;
+  ScopedEnv env{"ZANBREL_COM1", pty.SlavePath()};
+};
+
+std::string Hex(int v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", v);
+  return text;
+}
+
+TEST(AnswerTable, EachLineEndsInTheCodesThatSelectIt) {
+  ASSERT_EQ(decode::AnswerTable.size(), 55u);
+  for (const decode::AnswerRow& row : decode::AnswerTable) {
+    std::string codes = " - " + Hex(row.code);
+    if (row.detail != decode::AnyDetail) codes += "+" + Hex(row.detail);
+    const std::string line = row.line;
+    ASSERT_GE(line.size(), codes.size());
+    EXPECT_EQ(line.substr(line.size() - codes.size()), codes) << line;
+    EXPECT_EQ(row.acknowledge, row.code == 0x15) << line;
+  }
+  // No single-byte row shares its code with a two-byte row: one buffer matches at most one row.
+  for (const auto& a : decode::AnswerTable)
+    for (const auto& b : decode::AnswerTable)
+      if (a.detail == decode::AnyDetail && b.detail != decode::AnyDetail) {
+        EXPECT_NE(a.code, b.code);
+      }
+}
+
+TEST_F(Decoder, EveryRowOfTheTableGivesItsLine) {
+  for (std::size_t i = 0; i < decode::AnswerTable.size(); ++i) {
+    const decode::AnswerRow& row = decode::AnswerTable[i];
+    SCOPED_TRACE(row.line);
+    // Two-byte rows get their second byte; single-byte rows get a byte 3 the row must ignore.
+    const unsigned char detail = row.detail == decode::AnyDetail ? 0x5A : static_cast<unsigned char>(row.detail);
+    EXPECT_EQ(Poll(Frame({row.code, detail})), Lines{row.line});
+    Poll({});  // silence: the next answer counts as changed
+  }
+}
+
+TEST_F(Decoder, LinesAreTheDevicesOwnWordsToTheLetter) {
+  struct Case {
+    Bytes answer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Frame({0x11}), "Включен (Idling) - 11h"},
+      {Frame({0x13, 0x62}), "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"},
+      {Frame({0x17, 0x7A}), "Незадокументированная ошибка(Undocument error) - 17h+7Ah"},
+      {Frame({0x17, 0x7D}), "Возврат по ошибке длинны (Length error) - 17h+7Dh"},
+      {Frame({0x41}), "Подано питание с купюрой в приёмнике (Power up with bill in Acceptor) - 41h"},
+      {Frame({0x49, 0xA2}), "Ошибка мотора стекера (Stock motor failure) - 49h+A2h"},
+      {Frame({0x50}), "Подтверждено (ACK) - 50h"},
+      {Frame({0x8A, 0x61}), "Получение списка купюр (Currency assign) - 8Ah"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Poll(c.answer), Lines{c.line});
+    Poll({});
+  }
+}
+
+TEST_F(Decoder, UnknownCodesAddNoLineButBecomeThePreviousAnswer) {
+  const Bytes unknown[] = {Frame({0xC3, 0x00}), Frame({0x13, 0x69}), Frame({0x13, 0x60}), Frame({0x49, 0xA3}),
+                           Frame({0x17, 0x70}), Frame({0x05}),       Frame({0xFF, 0xFF})};
+  for (const Bytes& answer : unknown) {
+    EXPECT_EQ(Poll(answer), Lines{});
+    EXPECT_EQ(Previous(static_cast<int>(answer.size())), answer);
+    EXPECT_EQ(Main->PreviousAnswer[answer.size()], 0);  // the cleared rest of the buffer was copied too
+  }
+}
+
+TEST_F(Decoder, TheSameAnswerTwiceInARowIsLoggedOnceAndAgainAfterSilence) {
+  EXPECT_EQ(Poll(Frame({0x11})), Lines{"Включен (Idling) - 11h"});
+  EXPECT_EQ(Poll(Frame({0x11})), Lines{});
+  EXPECT_EQ(Poll(Frame({0x1A})), Lines{"Выключен (Inhibit) - 1Ah"});
+  EXPECT_EQ(Poll({}), Lines{});
+  EXPECT_EQ(Previous(1), Bytes{0});  // the empty string
+  EXPECT_EQ(Poll(Frame({0x1A})), Lines{"Выключен (Inhibit) - 1Ah"});
+}
+
+TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
+  struct Case {
+    Bytes received;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {{0x01, 0x05, 0x11}, {}},                          // L = 1: no status code
+      {{0x02, 0x05, 0x11}, {"Включен (Idling) - 11h"}},  // L = 2: single-byte rows only
+      {{0x02, 0x05, 0x13, 0x62}, {}},                    // ... so no escrow
+      {{0x03, 0x05, 0x13, 0x62}, {"Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"}},
+      {{0xFC, 0x07, 0x14, 0x00, 0x00}, {"Укладка (Stacking) - 14h"}},  // wrong length and check: read all the same
+      {{0xFC, 0x05, 0x13}, {}},  // byte 3 did not arrive: it holds the cleared zero
+      {{0xFC, 0x05, 0x11}, {"Включен (Idling) - 11h"}},
+      {{0x00, 0x05, 0x11}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Poll(c.received), c.expected);
+    Poll({});
+  }
+}
+
+TEST_F(Decoder, SoundAnswersAreComparedOverTheWholeViewTailsIncluded) {
+  // Without a clear before the receive, bytes beyond a short answer are what the buffer held.
+  EXPECT_EQ(Poll(Frame({0x11})), Lines{"Включен (Idling) - 11h"});
+  pty.Write(Frame({0x11}));
+  Main->SendFrame(StatusRequest);
+  std::memset(Main->ExchangeBuffer + 6, 0x77, 200);  // a leftover in the tail of the buffer
+  ReceiveAndDecode();
+  EXPECT_EQ(Main->Memo1->Lines.Count(), 2);  // the same status, but a different view: logged again
+}
+
+// A device that answers status requests with one answer and acknowledgements with another.
+class Acknowledge : public Decoder {
+ protected:
+  void Answers(Bytes status, Bytes ack) {
+    std::lock_guard<std::mutex> guard(lock);
+    statusAnswer = std::move(status);
+    ackAnswer = std::move(ack);
+  }
+  Lines Exchange() {
+    const int before = Main->Memo1->Lines.Count();
+    Main->SendFrame(StatusRequest);
+    ClearExchangeBuffer();
+    ReceiveAndDecode();
+    const auto& all = Main->Memo1->Lines.Lines();
+    return Lines(all.begin() + before, all.end());
+  }
+  int AcksHeard() {
+    int acks = 0;
+    for (const auto& heard : device.Frames()) acks += heard.frame == Bytes(AckFrame.Frame(), AckFrame.Frame() + 5);
+    return acks;
+  }
+
+  std::mutex lock;
+  Bytes statusAnswer, ackAnswer;
+  Responder device{pty, [this](const Bytes& frame) {
+                     std::lock_guard<std::mutex> guard(lock);
+                     return frame[2] == 0x50 ? ackAnswer : statusAnswer;
+                   }};
+};
+
+const char* const kVendValid = "Данные верны (Vend valid) - 15h";
+const char* const kStacked = "Уложена (Stacked) - 16h";
+const char* const kIdling = "Включен (Idling) - 11h";
+
+TEST_F(Acknowledge, VendValidIsAcknowledgedAtOnceAndTheReplyDecoded) {
+  Answers(Frame({0x15}), {});
+  EXPECT_EQ(Exchange(), Lines{kVendValid});
+  const auto frames = device.Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].frame, Bytes(AckFrame.Frame(), AckFrame.Frame() + 5));
+  EXPECT_GE(frames[1].at - frames[0].at, std::chrono::milliseconds(65));
+  // The device said nothing to the acknowledgement: the previous answer is the empty string.
+  EXPECT_EQ(Previous(1), Bytes{0});
+}
+
+TEST_F(Acknowledge, ALaterRowInTheReplyIsLoggedByTheNestedRunAndByTheOuterScan) {
+  Answers(Frame({0x14}), {});
+  Exchange();
+  Answers(Frame({0x15}), Frame({0x16}));
+  EXPECT_EQ(Exchange(), (Lines{kVendValid, kStacked, kStacked}));
+  EXPECT_EQ(Previous(5), Frame({0x16}));
+}
+
+TEST_F(Acknowledge, AReplyEqualToTheAnswerBeforeIsLoggedOnlyByTheOuterScan) {
+  Answers(Frame({0x16}), {});
+  EXPECT_EQ(Exchange(), Lines{kStacked});
+  Answers(Frame({0x15}), Frame({0x16}));
+  EXPECT_EQ(Exchange(), (Lines{kVendValid, kStacked}));
+}
+
+TEST_F(Acknowledge, AnEarlierRowInTheReplyIsLoggedOnlyByTheNestedRunAndOnlyWhenChanged) {
+  Answers(Frame({0x14}), {});
+  Exchange();
+  Answers(Frame({0x15}), Frame({0x11}));
+  EXPECT_EQ(Exchange(), (Lines{kVendValid, kIdling}));
+
+  Answers(Frame({0x11}), {});
+  Exchange();
+  Answers(Frame({0x15}), Frame({0x11}));
+  EXPECT_EQ(Exchange(), Lines{kVendValid});
+}
+
+TEST_F(Acknowledge, AnUnchangedVendValidIsNeitherLoggedNorAcknowledged) {
+  // The previous answer is a 15h status as a cleared buffer receives it.
+  const Bytes vend = Frame({0x15});
+  std::memset(Main->PreviousAnswer, 0, sizeof Main->PreviousAnswer);
+  std::memcpy(Main->PreviousAnswer, vend.data(), vend.size());
+  Answers(vend, {});
+  EXPECT_EQ(Exchange(), Lines{});
+  EXPECT_EQ(AcksHeard(), 0);
+  EXPECT_EQ(device.Frames().size(), 1u);
+}
+
+TEST_F(Acknowledge, ADeviceThatAnswersEveryAcknowledgementWithVendValidHitsTheBound) {
+  static_assert((1 + decode::MaxAckNesting) * devlink::ReceivePauseMs < 1000, "the window gets control back in time");
+  Answers(Frame({0x11}), {});
+  Exchange();
+  Answers(Frame({0x15}), Frame({0x15}));
+  const Lines lines = Exchange();
+  EXPECT_EQ(lines, Lines(1 + decode::MaxAckNesting, kVendValid));
+  EXPECT_EQ(AcksHeard(), decode::MaxAckNesting);
+  // Polling goes on: the next changed status is logged as usual.
+  Answers(Frame({0x11}), {});
+  EXPECT_EQ(Exchange(), Lines{kIdling});
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The serial layer and the port open, on real pseudo-terminals.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "link/link.h"
+#include "port_names.h"
+#include "pty_pair.h"
+#include "serial_api.h"
+
+namespace {
+
+TEST(PortNames, Com1AndCom2MapToTheOnBoardPortsOrTheEnvironment) {
+  ScopedEnv none1("ZANBREL_COM1", "");
+  ScopedEnv none2("ZANBREL_COM2", "");
+  EXPECT_EQ(comm::PortDevicePath("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(comm::PortDevicePath("COM2"), "/dev/ttyS1");
+  ScopedEnv usb("ZANBREL_COM2", "/dev/ttyUSB0");
+  EXPECT_EQ(comm::PortDevicePath("COM2"), "/dev/ttyUSB0");
+  for (const char* other : {"COM3", "com1", "", "/dev/ttyS0", "COM1 "}) EXPECT_EQ(comm::PortDevicePath(other), "");
+}
+
+TEST(OpenPort, RefusesWhatIsNoSerialLineWithTheReason) {
+  const std::string file = testing::TempDir() + "/not-a-port";
+  std::ofstream(file) << "x";
+  struct Case {
+    const char* port;
+    std::string device;
+    DWORD error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"COM1", "/nonexistent/ttyUSB9", ERROR_FILE_NOT_FOUND, "no such device"},
+      {"COM1", file, ERROR_NOT_A_TERMINAL, "not a terminal device"},
+      {"COM1", "/dev/null", ERROR_NOT_A_TERMINAL, "not a terminal device"},  // a character device, not a tty
+      {"COM3", "/dev/null", ERROR_INVALID_NAME, "not a port name the tool offers (COM1, COM2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    ScopedEnv env("ZANBREL_COM1", c.device);
+    EXPECT_EQ(CreateFileA(c.port, GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+    TLinkState link{};
+    const devlink::OpenResult result = devlink::OpenPort(link, c.port);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(link.PortHandle, INVALID_HANDLE_VALUE);
+    if (std::string(c.port) == "COM1") {
+      EXPECT_EQ(result.device, c.device);
+    }
+  }
+}
+
+TEST(OpenPort, RefusesTheSystemConsole) {
+  // The console list names this test's own pseudo-terminal, so the refusal is checked without ever
+  // touching the machine's console.
+  PtyPair pty;
+  const std::string list = testing::TempDir() + "/console-active";
+  std::ofstream(list) << "tty0 " << pty.SlavePath().substr(5) << "\n";
+  ScopedEnv console("ZANBREL_CONSOLE_LIST", list);
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  const devlink::OpenResult result = devlink::OpenPort(link, "COM1");
+  EXPECT_FALSE(result.opened);
+  EXPECT_EQ(result.reason, "the system console, not a serial line to a device");
+}
+
+TEST(OpenPort, IsExclusiveAndReleasedByClose) {
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState first{};
+  ASSERT_TRUE(devlink::OpenPort(first, "COM1").opened);
+
+  TLinkState second{};
+  const devlink::OpenResult busy = devlink::OpenPort(second, "COM1");
+  EXPECT_FALSE(busy.opened);
+  EXPECT_EQ(busy.reason, "in use by another program");
+
+  // The first user is undisturbed.
+  devlink::SendFrame(first, StatusRequest);
+  EXPECT_EQ(pty.Read(5), Bytes(StatusRequest.Frame(), StatusRequest.Frame() + 5));
+
+  devlink::ClosePort(first);
+  EXPECT_EQ(first.PortHandle, INVALID_HANDLE_VALUE);
+  TLinkState third{};
+  EXPECT_TRUE(devlink::OpenPort(third, "COM1").opened);
+  devlink::ClosePort(third);
+}
+
+TEST(OpenPort, SetsNineThousandSixHundredEightBitsOneStopAndTheReadIntervalTimeout) {
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(link.PortHandle, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 9600u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  // Parity never reaches a pseudo-terminal, so it is not checked here.
+  EXPECT_EQ(link.PortSettings.Parity, EVENPARITY);
+  EXPECT_EQ(link.PortTimeouts.ReadIntervalTimeout, MAXDWORD);
+  COMMTIMEOUTS timeouts{};
+  ASSERT_TRUE(GetCommTimeouts(link.PortHandle, &timeouts));
+  EXPECT_EQ(timeouts.ReadIntervalTimeout, MAXDWORD);
+  EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 0u);
+  EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+  devlink::ClosePort(link);
+}
+
+TEST(SerialLayer, PassesAllByteValuesUntouchedBothWays) {
+  // Raw mode: no echo, no CR/LF translation, no XON/XOFF (11h and 13h are status codes).
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(link.PortHandle, all.data(), 256, &n, nullptr));
+  EXPECT_EQ(n, 256u);
+  EXPECT_EQ(pty.Read(256), all);
+  EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(50)).empty());  // nothing echoed or added
+
+  pty.Write(all);
+  Sleep(50);
+  Bytes back(256);
+  ASSERT_TRUE(ReadFile(link.PortHandle, back.data(), 256, &n, nullptr));
+  EXPECT_EQ(n, 256u);
+  EXPECT_EQ(back, all);
+  devlink::ClosePort(link);
+}
+
+TEST(SerialLayer, ImmediateReadReturnsWhatHasArrivedAtMostTheCountAsked) {
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  unsigned char buffer[16] = {};
+  DWORD n = 99;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ReadFile(link.PortHandle, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));  // does not wait
+
+  pty.Write({1, 2, 3, 4, 5, 6});
+  Sleep(20);
+  ASSERT_TRUE(ReadFile(link.PortHandle, buffer, 4, &n, nullptr));
+  EXPECT_EQ(n, 4u);
+  ASSERT_TRUE(ReadFile(link.PortHandle, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(buffer[0], 5);
+  devlink::ClosePort(link);
+}
+
+TEST(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  const HANDLE stale = link.PortHandle;
+  devlink::ClosePort(link);
+  for (HANDLE h : {stale, INVALID_HANDLE_VALUE, HANDLE{}}) {
+    DWORD n = 7;
+    unsigned char b[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(WriteFile(h, b, 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(ReadFile(h, b, 4, &n, nullptr));
+    EXPECT_FALSE(CloseHandle(h));
+  }
+  EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(50)).empty());
+}
+
+TEST(SerialLayer, AReadOnAVanishedDeviceFailsAtOnce) {
+  auto pty = std::make_unique<PtyPair>();
+  ScopedEnv env("ZANBREL_COM1", pty->SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  pty.reset();  // the device side closes, as a pulled adapter does
+  unsigned char b[8];
+  DWORD n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ReadFile(link.PortHandle, b, sizeof b, &n, nullptr);
+  devlink::SendFrame(link, StatusRequest);  // fails silently, without waiting for the line
+  EXPECT_EQ(n, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  devlink::ClosePort(link);
+}
+
+}  // namespace

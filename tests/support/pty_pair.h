@@ -1,0 +1,79 @@
+// Test kit: a fresh pseudo-terminal pair per test, the test playing the device on the master side.
+//
+//   PtyPair          opens the pair; the slave's path is what the tool opens as its port
+//   PtyPair::Write   the device sends bytes
+//   PtyPair::Read    what the host has sent, waiting up to a bound for a count of bytes
+//   ScopedEnv        sets an environment variable for one test (ZANBREL_COM1 and the like)
+//   Responder        a device thread: answers each frame the host sends through a function
+//   Kermit           CRC-16/KERMIT, computed here on its own, and Frame() that closes a frame with it
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint16_t Kermit(const unsigned char* data, std::size_t n);
+// A device answer: FC, LNG, the given command or status bytes, CRC low byte first.
+Bytes Frame(std::initializer_list<unsigned char> body);
+
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  int Master() const { return master_; }
+  void Write(const Bytes& bytes);
+  // Reads until `count` bytes have come or `limit` has passed; returns what came.
+  Bytes Read(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(500));
+  // Whatever the host has sent so far, without waiting.
+  Bytes Drain();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;  // held open so the master never sees a hang-up between the host's opens
+  std::string slavePath_;
+};
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Plays a device on the master side: each complete frame from the host (found by its length byte) is
+// recorded with the time it arrived and handed to the answer function, whose bytes are sent back at once.
+class Responder {
+ public:
+  using Answer = std::function<Bytes(const Bytes& hostFrame)>;
+  Responder(PtyPair& pty, Answer answer);
+  ~Responder();
+
+  struct Heard {
+    Bytes frame;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Heard> Frames();
+
+ private:
+  void Loop();
+  PtyPair& pty_;
+  Answer answer_;
+  std::mutex lock_;
+  std::vector<Heard> heard_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
