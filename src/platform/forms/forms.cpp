@@ -1,5 +1,11 @@
 #include "platform/forms/forms.h"
 
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/forms/backend.h"
+
 void TStrings::Add(const std::string& line) {
   lines_.push_back(line);
   if (OnChange) OnChange(Change::Added);
@@ -10,10 +16,156 @@ void TStrings::Clear() {
   if (OnChange) OnChange(Change::Cleared);
 }
 
+std::string TStrings::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line + "\n";
+  return text;
+}
+
 TComponent::TComponent(TComponent* owner) : Owner(owner) {
   if (owner != nullptr) owner->owned_.push_back(this);
 }
 
 TComponent::~TComponent() {
-  for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) delete *it;
+  // Owned components go first, newest first; each leaves its owner's list as it goes.
+  while (!owned_.empty()) {
+    TComponent* last = owned_.back();
+    owned_.pop_back();
+    delete last;
+  }
+  if (Owner != nullptr) {
+    auto& siblings = Owner->owned_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent_ == parent) return;
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->controls_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->controls_.push_back(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Changed(TProperty::Bounds);
+}
+
+void TControl::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  CaptionChanged();
+  Changed(TProperty::Caption);
+}
+
+void TControl::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Changed(TProperty::Enabled);
+}
+
+void TControl::SetVisible(bool visible) {
+  visible_ = visible;
+  Changed(TProperty::Visible);
+}
+
+const TFont& TControl::Font() const {
+  if (parentFont_ && parent_ != nullptr) return parent_->Font();
+  return font_;
+}
+
+void TControl::SetFont(const TFont& font) {
+  font_ = font;
+  parentFont_ = false;
+  Changed(TProperty::Font);
+}
+
+void TControl::Click() {
+  if (enabled_ && OnClick) OnClick(this);
+}
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+  Items.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+}
+
+void TComboBox::SetItemIndex(int index) {
+  itemIndex_ = index >= 0 && index < Items.Count() ? index : -1;
+  Changed(TProperty::ItemIndex);
+}
+
+std::string TComboBox::Text() const { return itemIndex_ >= 0 ? Items[itemIndex_] : std::string(); }
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
+  Lines.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+}
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
+  Items.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+}
+
+std::vector<TTimer*> TForm::Timers() const {
+  std::vector<TTimer*> timers;
+  for (TComponent* c : Components())
+    if (auto* timer = dynamic_cast<TTimer*>(c)) timers.push_back(timer);
+  return timers;
+}
+
+void TTimer::SetInterval(unsigned ms) {
+  interval_ = ms;
+  if (Peer) Peer->Changed(TProperty::Interval);
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (Peer) Peer->Changed(TProperty::Enabled);
+}
+
+namespace {
+TApplication theApplication;
+}
+TApplication* Application = &theApplication;
+
+void TApplication::Initialize() {}
+
+void TApplication::Run() {
+  if (backend_ == nullptr || mainForm_ == nullptr) return;
+  backend_->Show(*mainForm_);
+  backend_->Run();
+}
+
+void TApplication::SetTitleFromProgram(const std::string& programPath) {
+  std::string name = programPath.substr(programPath.find_last_of("/\\") + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  for (std::size_t i = 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  title_ = name;
+}
+
+void TApplication::MessageBox(const TMessageBoxRequest& request) {
+  if (backend_ != nullptr) {
+    backend_->MessageBox(request);
+  } else {
+    UnshownMessages.push_back(request);
+  }
+}
+
+void TApplication::HandleException(const std::exception& failure) {
+  MessageBox({failure.what(), title_, TMessageIcon::Error});
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    HandleException(failure);
+  } catch (...) {
+    HandleException(std::runtime_error("Unknown failure"));
+  }
 }

@@ -1,13 +1,23 @@
-// The form toolkit the window is written against. Controls are plain C++ objects that hold their
-// own properties, so that the window's logic runs and is tested without any display; a backend
-// realises them as real widgets when the form is shown and keeps them in step afterwards.
+// The form toolkit the window is written against: the application object, forms, panels, labels,
+// drop-down lists, buttons, memos, group boxes, list boxes, a message-driven timer and message boxes.
 //
-//   TStrings  an ordered list of text lines (a memo's lines, a list box's items): Add, Clear, Count, []
-//   TMemo     a multi-line text box whose text is its Lines
-//   TForm     a top-level window
+// Controls are plain C++ objects that hold their own properties, so the window's logic runs and is
+// tested without any display. A backend (one per platform, chosen by the build, see backend.h)
+// realises a form and its controls as real widgets when the form is shown; from then on every
+// property change is passed to it through the control's peer, so the widgets stay in step.
+//
+// Texts are UTF-8. Positions are pixels within the parent, as Left, Top, Width, Height.
+//
+//   TStrings     lines of text (memo lines, list and combo items): Add, Clear, Count, []
+//   TComponent   owns the components created with it as owner, and destroys them with itself
+//   TControl     a visible control: bounds, caption, enabled, visible, tab order, font, click
+//   TWinControl  a control that holds others (form, panel, group box)
+//   TTimer       a message-driven timer: ticks are messages, they never interrupt a handler and never pile up
+//   TApplication Initialize, CreateForm, Run, Title, MessageBox, HandleException
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +26,22 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-// Lines of UTF-8 text. A listener (the backend) hears of every change.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TControl;
+class TTimer;
+
+// What changed on a control, for its peer.
+enum class TProperty { Bounds, Caption, Enabled, Visible, Font, Items, ItemIndex, Interval };
+
+// The backend's side of one realised control or timer.
+class TPeer {
+ public:
+  virtual ~TPeer() = default;
+  virtual void Changed(TProperty what) = 0;
+};
+
+// Lines of UTF-8 text. The owner's peer hears of every change.
 class TStrings {
  public:
   enum class Change { Added, Cleared };
@@ -26,7 +51,9 @@ class TStrings {
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string>& Lines() const { return lines_; }
+  std::string Text() const;  // the lines, each followed by a line break
 
+  // Called after every change with what changed (the backend appends or clears its widget).
   std::function<void(Change)> OnChange;
 
  private:
@@ -42,18 +69,247 @@ class TComponent : public TObject {
   TComponent& operator=(const TComponent&) = delete;
 
   TComponent* const Owner;
+  std::string Name;
+
+  const std::vector<TComponent*>& Components() const { return owned_; }
 
  private:
   std::vector<TComponent*> owned_;
 };
 
-class TMemo : public TComponent {
- public:
-  explicit TMemo(TComponent* owner) : TComponent(owner) {}
-  TStrings Lines;
+enum class TFontCharset { Default, Russian };
+
+struct TFont {
+  std::string Name = "Tahoma";
+  int Height = -11;  // negative: character height in pixels, as the platform counts it
+  TFontCharset Charset = TFontCharset::Default;
 };
 
-class TForm : public TComponent {
+class TWinControl;
+
+class TControl : public TComponent {
  public:
-  explicit TForm(TComponent* owner) : TComponent(owner) {}
+  explicit TControl(TComponent* owner) : TComponent(owner) {}
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetBounds(int left, int top, int width, int height);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+  int TabOrder = -1;  // within the parent; -1 for controls that take no focus
+
+  // The control's font: its parent's unless set here.
+  const TFont& Font() const;
+  void SetFont(const TFont& font);
+  bool ParentFont() const { return parentFont_; }
+
+  TNotifyEvent OnClick;
+  // What a click on the widget runs: the OnClick handler, when there is one and the control is enabled.
+  virtual void Click();
+
+  // Realised by the backend: not null once the form has been shown.
+  std::unique_ptr<TPeer> Peer;
+
+ protected:
+  void Changed(TProperty what) {
+    if (Peer) Peer->Changed(what);
+  }
+  virtual void CaptionChanged() {}
+
+ private:
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::string caption_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  TFont font_;
+  bool parentFont_ = true;
 };
+
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner) : TControl(owner) {}
+  // Children in the order they were given this parent.
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> controls_;
+};
+
+enum class TBevel { None, Raised, Lowered };
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* owner) : TWinControl(owner) {}
+  TBevel BevelOuter = TBevel::Raised;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+};
+
+// A static text. With AutoSize it grows to its text's width as the platform's font measures it;
+// with ShowAccelChar, '&' marks an accelerator: it is not shown and underlines the next character,
+// and "&&" shows one '&'. Nothing else in the caption is markup.
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner) : TControl(owner) {}
+  bool AutoSize = true;
+  bool ShowAccelChar = true;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* owner) : TWinControl(owner) {}
+};
+
+enum class TComboBoxStyle { DropDown, DropDownList };
+
+// A drop-down list. In DropDownList style it cannot be typed into; its text is the selected item's.
+class TComboBox : public TWinControl {
+ public:
+  explicit TComboBox(TComponent* owner);
+  TComboBoxStyle Style = TComboBoxStyle::DropDownList;
+  TStrings Items;
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  std::string Text() const;
+
+ private:
+  int itemIndex_ = -1;
+};
+
+enum class TScrollStyle { None, Vertical, Both };
+
+// A multi-line text box whose text is its Lines.
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* owner);
+  TStrings Lines;
+  bool ReadOnly = false;
+  bool WordWrap = true;
+  TScrollStyle ScrollBars = TScrollStyle::None;
+};
+
+class TListBox : public TWinControl {
+ public:
+  explicit TListBox(TComponent* owner);
+  TStrings Items;
+  int ItemHeight = 13;
+};
+
+enum class TBorderStyle { Single, Sizeable };
+enum class TPosition { Designed, DesktopCenter, ScreenCenter };
+enum class TColor { BtnFace, Window };
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner) : TWinControl(owner) {}
+
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  TBorderStyle BorderStyle = TBorderStyle::Sizeable;
+  bool BorderIconMinimize = true;
+  bool BorderIconMaximize = true;
+  TPosition Position = TPosition::Designed;
+  TColor Color = TColor::BtnFace;
+
+  TNotifyEvent OnCreate;  // run by TApplication::CreateForm once the form is built
+
+  // Timers the form owns, for the backend to realise.
+  std::vector<TTimer*> Timers() const;
+};
+
+// A timer whose ticks are messages of the event loop: a tick never interrupts a handler, one that
+// falls due while a handler runs comes right after it, and ticks never pile up. Ticks are due at a
+// fixed pace (Interval apart, counted from when the timer was enabled), not Interval after each
+// handler ends.
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TComponent* owner) : TComponent(owner) {}
+
+  unsigned Interval() const { return interval_; }
+  void SetInterval(unsigned ms);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  TNotifyEvent OnTimer;
+  void Tick() {
+    if (enabled_ && OnTimer) OnTimer(this);
+  }
+
+  std::unique_ptr<TPeer> Peer;
+
+ private:
+  unsigned interval_ = 1000;
+  bool enabled_ = true;
+};
+
+enum class TMessageIcon { None, Error };
+
+struct TMessageBoxRequest {
+  std::string text;
+  std::string caption;
+  TMessageIcon icon = TMessageIcon::None;
+};
+
+class TFormsBackend;
+
+class TApplication : public TComponent {
+ public:
+  TApplication() : TComponent(nullptr) {}
+
+  void Initialize();
+  // Creates the main form through the factory, runs its OnCreate, and makes it the main form.
+  template <class Form>
+  void CreateForm(Form*& ref) {
+    ref = new Form(this);
+    mainForm_ = ref;
+    if (ref->OnCreate) ref->OnCreate(ref);
+  }
+  // Shows the main form and runs the event loop until it is closed.
+  void Run();
+
+  // The program file's name without folder and extension, first character kept, the rest lower case.
+  const std::string& Title() const { return title_; }
+  void SetTitleFromProgram(const std::string& programPath);
+
+  // A modal message box with one "OK" button, centred on the screen.
+  void MessageBox(const TMessageBoxRequest& request);
+  // The default handler for a failure that escaped an event handler: its own text, the error icon.
+  void HandleException(const std::exception& failure);
+  // Runs an event handler; a failure it raises goes to HandleException and the program carries on.
+  void Dispatch(const std::function<void()>& handler);
+
+  TForm* MainForm() const { return mainForm_; }
+
+  // The backend that realises forms; none in programs and tests that run without a display.
+  void SetBackend(TFormsBackend* backend) { backend_ = backend; }
+  TFormsBackend* Backend() const { return backend_; }
+
+  // Without a backend, message boxes are kept here instead of shown (what a display-free test reads).
+  std::vector<TMessageBoxRequest> UnshownMessages;
+
+ private:
+  std::string title_;
+  TForm* mainForm_ = nullptr;
+  TFormsBackend* backend_ = nullptr;
+};
+
+extern TApplication* Application;
