@@ -1,0 +1,512 @@
+#include "simulator.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "command.h"
+
+namespace sim {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// 9600 baud, 8 data bits, even parity, one stop bit: 11 bit times a byte.
+constexpr std::chrono::nanoseconds kByteTime{11'000'000'000LL / 9600};
+// A split answer's tail follows its head after this long, so it reaches the host's next read.
+constexpr auto kSplitGap = 100ms;
+// Bytes the flood writes at a time; the line then stays busy for as long as they take.
+constexpr std::size_t kFloodChunk = 16;
+constexpr std::size_t kMaxLine = 1024;
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(signal);
+  (void)!write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void SetCloseOnExec(int fd) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+bool IsSymlink(const std::string& path, bool* exists) {
+  struct stat st;
+  *exists = lstat(path.c_str(), &st) == 0;
+  return *exists && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+Simulator::Simulator(Options options)
+    : options_(std::move(options)),
+      device_(options_.identity),
+      random_(options_.seed ? *options_.seed : std::random_device{}()),
+      start_(Clock::now()),
+      delay_(std::chrono::milliseconds(options_.delayMs)) {}
+
+Simulator::~Simulator() {
+  Unplug();
+  if (trace_ && trace_ != stderr) std::fclose(trace_);
+}
+
+int Simulator::Run() {
+  if (!options_.trace.empty()) {
+    trace_ = std::fopen(options_.trace.c_str(), "w");
+    if (!trace_) {
+      std::fprintf(stderr, "id003-sim: cannot write the trace %s: %s\n", options_.trace.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  } else {
+    trace_ = stderr;
+  }
+  if (!options_.script.empty()) {
+    std::ifstream file(options_.script);
+    if (!file) {
+      std::fprintf(stderr, "id003-sim: cannot read the script %s\n", options_.script.c_str());
+      return 2;
+    }
+    for (std::string line; std::getline(file, line);) script_.lines.push_back(line.substr(0, kMaxLine));
+  }
+  if (pipe(signalPipe) != 0) return 2;
+  SetNonBlocking(signalPipe[0]);
+  SetNonBlocking(signalPipe[1]);
+  SetCloseOnExec(signalPipe[0]);
+  SetCloseOnExec(signalPipe[1]);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (!Plug()) return 2;
+  std::printf("%s\n", slavePath_.c_str());
+  std::fflush(stdout);
+
+  while (!quit_) {
+    Step(Clock::now());
+    if (quit_) break;
+    Wait(NextDeadline());
+  }
+  TraceNote("exit");
+  Unplug();
+  return 0;
+}
+
+// --- the device side ---------------------------------------------------------------------------------
+
+bool Simulator::Plug() {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    std::fprintf(stderr, "id003-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    if (master >= 0) close(master);
+    return false;
+  }
+  const char* name = ptsname(master);
+  const std::string path = name ? name : "";
+  const int slave = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    std::fprintf(stderr, "id003-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    close(master);
+    return false;
+  }
+  // Raw until the host sets the line up: no echo, no line editing, no XON/XOFF (11h and 13h are statuses).
+  struct termios tio;
+  if (tcgetattr(slave, &tio) == 0) {
+    cfmakeraw(&tio);
+    tio.c_cflag |= CREAD | CLOCAL | PARENB;
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    tcsetattr(slave, TCSANOW, &tio);
+  }
+  SetNonBlocking(master);
+  SetCloseOnExec(master);
+  SetCloseOnExec(slave);
+  master_ = master;
+  slaveHold_ = slave;
+  slavePath_ = path;
+  if (!options_.link.empty() && !PointLink()) {
+    Unplug();
+    return false;
+  }
+  TraceNote("device " + slavePath_);
+  return true;
+}
+
+void Simulator::Unplug() {
+  if (master_ < 0) return;
+  close(master_);
+  close(slaveHold_);
+  master_ = slaveHold_ = -1;
+  RemoveLink();
+  line_.clear();
+  reader_.Reset();
+}
+
+bool Simulator::PointLink() {
+  bool exists = false;
+  if (!IsSymlink(options_.link, &exists) && exists) {
+    std::fprintf(stderr, "id003-sim: %s exists and is not a symbolic link; not replacing it\n",
+                 options_.link.c_str());
+    return false;
+  }
+  // A new link renamed over the old one, so a host never finds the path missing.
+  const std::string temporary = options_.link + ".new-" + std::to_string(getpid());
+  unlink(temporary.c_str());
+  if (symlink(slavePath_.c_str(), temporary.c_str()) != 0 ||
+      rename(temporary.c_str(), options_.link.c_str()) != 0) {
+    std::fprintf(stderr, "id003-sim: cannot link %s: %s\n", options_.link.c_str(), std::strerror(errno));
+    unlink(temporary.c_str());
+    return false;
+  }
+  linkTarget_ = slavePath_;
+  return true;
+}
+
+void Simulator::RemoveLink() {
+  if (linkTarget_.empty()) return;
+  // Only our own link: someone may have pointed the path elsewhere since.
+  char target[4096];
+  const ssize_t n = readlink(options_.link.c_str(), target, sizeof target - 1);
+  if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == linkTarget_)
+    unlink(options_.link.c_str());
+  linkTarget_.clear();
+}
+
+// --- the loop ----------------------------------------------------------------------------------------
+
+void Simulator::Step(Clock::time_point now) {
+  std::vector<FrameReader::Event> events;
+  reader_.Expire(now, events);
+  HandleHostEvents(events, now);
+  RunCommands(now);
+  Transmit(now);
+}
+
+std::optional<Simulator::Clock::time_point> Simulator::NextDeadline() const {
+  std::optional<Clock::time_point> next;
+  auto consider = [&](Clock::time_point t) {
+    if (!next || t < *next) next = t;
+  };
+  if (auto t = reader_.Deadline()) consider(*t);
+  for (const Source* s : {&stdin_, &script_})
+    if (!s->lines.empty()) consider(s->resumeAt);
+  if (!line_.empty()) {
+    const Chunk& c = line_.front();
+    if (c.sent == 0)
+      consider(std::max(c.notBefore, lineFree_));
+    else
+      consider(c.start + kByteTime * static_cast<long>(c.sent));
+  }
+  if (master_ >= 0 && Clock::now() < hostQuietUntil_) consider(hostQuietUntil_);
+  return next;
+}
+
+void Simulator::Wait(std::optional<Clock::time_point> deadline) {
+  const Clock::time_point now = Clock::now();
+  pollfd fds[3];
+  nfds_t n = 0;
+  fds[n++] = {signalPipe[0], POLLIN, 0};
+  const int stdinAt = stdinOpen_ ? static_cast<int>(n) : -1;
+  if (stdinOpen_) fds[n++] = {STDIN_FILENO, POLLIN, 0};
+  const int hostAt = (master_ >= 0 && now >= hostQuietUntil_) ? static_cast<int>(n) : -1;
+  if (hostAt >= 0) fds[n++] = {master_, POLLIN, 0};
+
+  timespec timeout{};
+  timespec* limit = nullptr;
+  if (deadline) {
+    const auto wait = std::max(Clock::duration::zero(), *deadline - now);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    limit = &timeout;
+  }
+  if (ppoll(fds, n, limit, nullptr) <= 0) return;
+
+  if (fds[0].revents) {
+    unsigned char signals[16];
+    if (read(signalPipe[0], signals, sizeof signals) > 0) {
+      TraceNote("signal " + std::to_string(signals[0]));
+      quit_ = true;
+      return;
+    }
+  }
+  if (stdinAt >= 0 && fds[stdinAt].revents) ReadStdin();
+  if (hostAt >= 0 && fds[hostAt].revents) ReadHost(Clock::now());
+}
+
+void Simulator::ReadHost(Clock::time_point now) {
+  std::uint8_t buffer[4096];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // With the slave held open this should not happen; if the side hangs up anyway, look again later
+    // rather than spin on the hang-up.
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) hostQuietUntil_ = now + 50ms;
+    return;
+  }
+  std::vector<FrameReader::Event> events;
+  reader_.Feed(buffer, static_cast<std::size_t>(n), now, events);
+  HandleHostEvents(events, now);
+}
+
+void Simulator::ReadStdin() {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    // End of input does not end the simulator: a script or signals may still.
+    stdinOpen_ = false;
+    if (!stdinPartial_.empty() && !stdinOverlong_) stdin_.lines.push_back(stdinPartial_);
+    stdinPartial_.clear();
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    const char c = buffer[i];
+    if (c == '\n') {
+      stdin_.lines.push_back(stdinOverlong_ ? std::string("\n") : stdinPartial_);
+      stdinPartial_.clear();
+      stdinOverlong_ = false;
+    } else if (stdinPartial_.size() < kMaxLine) {
+      stdinPartial_ += c;
+    } else {
+      stdinOverlong_ = true;
+    }
+  }
+}
+
+// --- what the host sends, what the device answers ----------------------------------------------------
+
+void Simulator::HandleHostEvents(std::vector<FrameReader::Event>& events, Clock::time_point now) {
+  for (const FrameReader::Event& e : events) {
+    switch (e.kind) {
+      case FrameReader::Event::kFrame: {
+        Trace(now, "host " + Hex(e.bytes));
+        if (silent_) break;
+        if (auto answer = device_.Answer(e.bytes)) QueueAnswer(*answer, now);
+        break;
+      }
+      case FrameReader::Event::kBadCrc:
+        Trace(now, "host bad " + Hex(e.bytes));
+        if (!silent_) QueueAnswer(device_.AnswerDamaged(), now);
+        break;
+      case FrameReader::Event::kJunk:
+        Trace(now, "host junk " + Hex(e.bytes));
+        break;
+    }
+  }
+  events.clear();
+}
+
+void Simulator::QueueAnswer(const Bytes& frame, Clock::time_point now) {
+  if (master_ < 0) return;
+  const Clock::time_point due = now + delay_;
+  Clock::time_point end = due + kByteTime * static_cast<long>(frame.size());
+  if (split_ && frame.size() > 1) {
+    const std::size_t head = frame.size() / 2;
+    line_.push_back({Bytes(frame.begin(), frame.begin() + head), due, "dev " + Hex(frame)});
+    const Bytes tail(frame.begin() + head, frame.end());
+    line_.push_back({tail, due + kSplitGap, "# split tail " + Hex(tail)});
+    end += kSplitGap;
+  } else {
+    line_.push_back({frame, due, "dev " + Hex(frame)});
+  }
+  if (noise_) {
+    std::uniform_int_distribution<int> count(1, 3), gap(20, 60);
+    QueueRandom(static_cast<std::size_t>(count(random_)), end + std::chrono::milliseconds(gap(random_)),
+                "noise", false);
+  }
+}
+
+void Simulator::QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool whole) {
+  Bytes bytes(count);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random_));
+  line_.push_back({bytes, notBefore, std::string("dev ") + label + " " + Hex(bytes), whole});
+}
+
+void Simulator::Transmit(Clock::time_point now) {
+  if (master_ < 0) return;
+  for (;;) {
+    // The flood keeps one chunk of its own queued behind whatever else is to go.
+    if (flood_ && std::none_of(line_.begin(), line_.end(), [](const Chunk& c) { return c.whole; }))
+      QueueRandom(kFloodChunk, now, "flood", true);
+    if (line_.empty()) return;
+    Chunk& c = line_.front();
+    if (c.sent == 0) {
+      if (std::max(c.notBefore, lineFree_) > now) return;
+      c.start = now;
+      if (!c.trace.empty()) Trace(now, c.trace);
+    }
+    const std::size_t due =
+        c.whole ? c.bytes.size()
+                : std::min(c.bytes.size(), static_cast<std::size_t>((now - c.start) / kByteTime) + 1);
+    if (due > c.sent) {
+      const ssize_t n = write(master_, c.bytes.data() + c.sent, due - c.sent);
+      const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+      c.dropped += due - c.sent - written;  // the pseudo-terminal is full: the bytes are lost
+      c.sent = due;
+    }
+    if (c.sent < c.bytes.size()) return;
+    lineFree_ = c.start + kByteTime * static_cast<long>(c.bytes.size());
+    if (c.dropped) Trace(now, "# dropped " + std::to_string(c.dropped));
+    line_.pop_front();
+  }
+}
+
+// --- the operator ------------------------------------------------------------------------------------
+
+void Simulator::RunCommands(Clock::time_point now) {
+  for (Source* s : {&stdin_, &script_}) {
+    while (!quit_ && !s->lines.empty() && now >= s->resumeAt) {
+      const std::string line = s->lines.front();
+      s->lines.pop_front();
+      Execute(line, *s, now);
+    }
+  }
+}
+
+void Simulator::Execute(const std::string& rawLine, Source& source, Clock::time_point now) {
+  if (rawLine == "\n") {
+    Say("error: line too long (at most " + std::to_string(kMaxLine) + " characters)");
+    return;
+  }
+  std::string line = rawLine;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::vector<std::string> w = Words(line);
+  if (w.empty() || w[0][0] == '#') return;
+  const std::string& name = w[0];
+  auto arg = [&](std::size_t i) -> std::string_view { return i < w.size() ? std::string_view(w[i]) : ""; };
+  auto taken = [&](const std::string& what, const std::string& note = "") {
+    TraceNote(what);
+    Say("ok " + what + (note.empty() ? "" : " (" + note + ")"));
+  };
+  auto refuse = [&](const std::string& reason) { Say("error " + Printable(name) + ": " + reason); };
+  auto hexText = [](std::uint8_t b) { return Hex(&b, 1) + "h"; };
+  auto onOff = [&](auto set) {
+    const auto on = ParseOnOff(arg(1));
+    if (!on || w.size() != 2) return refuse("say on or off");
+    set(*on);
+    taken(name + (*on ? " on" : " off"));
+  };
+  auto flag = [](bool& f) { return [&f](bool on) { f = on; }; };
+
+  if (name == "insert") {
+    const auto channel = ParseCount(arg(1), 1, 8);
+    if (!channel || w.size() != 2) return refuse("give a channel 1 to 8");
+    const bool inhibited = device_.Inhibited();
+    const std::string reason = device_.Insert(static_cast<int>(*channel));
+    if (!reason.empty()) return refuse(reason);
+    taken("insert " + std::to_string(*channel), inhibited ? "inhibited: it will be rejected, 17h+79h" : "");
+  } else if (name == "reject") {
+    const auto reason = ParseByte(arg(1));
+    if (!reason || w.size() != 2) return refuse("give a reason code in hex, 71 to 7E");
+    const std::string why = device_.Reject(*reason);
+    if (!why.empty()) return refuse(why);
+    taken("reject " + hexText(*reason));
+  } else if (name == "fail") {
+    const auto detail = ParseByte(arg(1));
+    if (!detail || w.size() != 2) return refuse("give a failure code in hex, A2 to B3");
+    device_.Fail(*detail);
+    taken("fail " + hexText(*detail));
+  } else if (name == "state") {
+    const auto status = ParseByte(arg(1));
+    const auto detail = w.size() > 2 ? ParseByte(arg(2)) : std::nullopt;
+    if (!status || w.size() > 3 || (w.size() == 3 && !detail))
+      return refuse("give a status code in hex, and maybe a second byte");
+    device_.Force(*status, detail);
+    taken("state " + hexText(*status) + (detail ? " " + hexText(*detail) : ""));
+  } else if (name == "clear" && w.size() == 1) {
+    device_.Clear();
+    taken("clear");
+  } else if (name == "silent") {
+    onOff(flag(silent_));
+  } else if (name == "split") {
+    onOff(flag(split_));
+  } else if (name == "noise") {
+    onOff(flag(noise_));
+  } else if (name == "flood") {
+    onOff(flag(flood_));
+  } else if (name == "ack-loop") {
+    onOff([this](bool on) { device_.SetAckLoop(on); });
+  } else if (name == "late") {
+    const auto ms = ParseCount(arg(1), 0, 60000);
+    if (!ms || w.size() != 2) return refuse("give the answer delay in ms, 0 to 60000");
+    delay_ = std::chrono::milliseconds(*ms);
+    taken("late " + std::to_string(*ms));
+  } else if (name == "garbage") {
+    const auto count = ParseCount(arg(1), 1, 4096);
+    if (!count || w.size() != 2) return refuse("give a count of bytes, 1 to 4096");
+    if (master_ < 0) return refuse("unplugged");
+    taken("garbage " + std::to_string(*count));
+    QueueRandom(static_cast<std::size_t>(*count), now, "garbage", false);
+  } else if (name == "unplug" && w.size() == 1) {
+    if (master_ < 0) return refuse("already unplugged");
+    Unplug();
+    taken("unplug");
+  } else if (name == "replug" && w.size() == 1) {
+    if (master_ >= 0) {
+      Unplug();
+      TraceNote("unplug");
+    }
+    if (!Plug()) return refuse("no new pseudo-terminal (see standard error)");
+    taken("replug " + slavePath_);
+  } else if (name == "show" && w.size() == 1) {
+    std::string faults;
+    for (auto [flag, label] :
+         {std::pair{silent_, "silent"}, {split_, "split"}, {noise_, "noise"}, {flood_, "flood"}})
+      if (flag) faults += std::string(", ") + label;
+    Say("ok show: " + device_.Describe() + faults + ", delay " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay_).count()) + " ms, " +
+        (master_ >= 0 ? slavePath_ : std::string("unplugged")));
+  } else if (name == "wait") {
+    const auto ms = ParseCount(arg(1), 0, 3'600'000);
+    if (!ms || w.size() != 2) return refuse("give a time in ms");
+    source.resumeAt = now + std::chrono::milliseconds(*ms);
+  } else if (name == "quit" && w.size() == 1) {
+    taken("quit");
+    quit_ = true;
+  } else if (name == "help") {
+    Say("ok commands: insert N | reject CODE | fail CODE | state CODE [BYTE] | clear | silent on|off | late "
+        "MS |"
+        " split on|off | garbage N | noise on|off | flood on|off | ack-loop on|off | unplug | replug | show |"
+        " wait MS | quit");
+  } else {
+    Say("error: unknown command '" + Printable(line) + "' (try help)");
+  }
+}
+
+// --- output --------------------------------------------------------------------------------------------
+
+void Simulator::Say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Simulator::Trace(Clock::time_point at, const std::string& text) {
+  // Stamps never go back, though notes are stamped by the clock and frames by the loop's step.
+  at = std::max(at, lastTrace_);
+  lastTrace_ = at;
+  const double ms = std::chrono::duration<double, std::milli>(at - start_).count();
+  std::fprintf(trace_, "%.3f %s\n", ms, text.c_str());
+  std::fflush(trace_);
+}
+
+}  // namespace sim

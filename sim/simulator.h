@@ -1,0 +1,119 @@
+// The simulator program: one validator on a pseudo-terminal, driven by the operator's commands.
+//
+// Everything happens in one poll() loop over the pseudo-terminal's master side (the host's bytes), the
+// command sources (standard input and the --script file), a self-pipe for SIGINT, SIGTERM and SIGHUP,
+// and a list of deadlines: the next byte due on the line, a script's `wait`, a partial host frame
+// running out of time. Nothing blocks and nothing busy-waits.
+//
+// The line: what the device sends goes into a queue of chunks (answers, noise, garbage, flood) that
+// leaves at 9600 baud 8E1, one byte every 11/9600 s, an answer no sooner than the answer delay after
+// the host's frame came in. The master is non-blocking; what the pseudo-terminal cannot take is dropped,
+// as bytes are lost on a line nobody reads.
+//
+// The device side stays usable while the host closes and reopens it: the simulator holds the slave
+// open itself (never reading it), so the master sees no hang-up. `unplug` closes both sides, so the
+// host's reads and writes fail as they do on a pulled USB adapter; `replug` opens a new pair.
+//
+//   Simulator(options)  takes the options; nothing is opened yet
+//   Run                 opens the device, prints its path, runs until quit; the process's exit status
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "frame_reader.h"
+
+namespace sim {
+
+struct Options {
+  std::string link;    // a symbolic link kept pointing at the device side
+  std::string script;  // commands to run, with `wait MS` between them
+  std::string trace;   // the trace file; standard error when empty
+  long delayMs = 5;    // answer delay
+  std::optional<unsigned> seed;
+  Identity identity = Identity::Defaults();
+};
+
+class Simulator {
+ public:
+  explicit Simulator(Options options);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  int Run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  struct Chunk {
+    Bytes bytes;
+    Clock::time_point notBefore;
+    std::string trace;   // written to the trace when the first byte goes out
+    bool whole = false;  // written in one go, then the line is busy for its length (the flood)
+    std::size_t sent = 0;
+    std::size_t dropped = 0;
+    Clock::time_point start{};
+  };
+  struct Source {
+    std::string name;
+    std::deque<std::string> lines;
+    Clock::time_point resumeAt{};
+  };
+
+  bool Plug();
+  void Unplug();
+  bool PointLink();
+  void RemoveLink();
+
+  void Step(Clock::time_point now);
+  std::optional<Clock::time_point> NextDeadline() const;
+  void Wait(std::optional<Clock::time_point> deadline);
+  void ReadHost(Clock::time_point now);
+  void ReadStdin();
+  void HandleHostEvents(std::vector<FrameReader::Event>& events, Clock::time_point now);
+  void QueueAnswer(const Bytes& frame, Clock::time_point now);
+  void QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool whole);
+  void Transmit(Clock::time_point now);
+  void RunCommands(Clock::time_point now);
+  void Execute(const std::string& line, Source& source, Clock::time_point now);
+
+  void Say(const std::string& line);
+  void Trace(Clock::time_point at, const std::string& text);
+  void TraceNote(const std::string& text) { Trace(Clock::now(), "# " + text); }
+
+  Options options_;
+  Device device_;
+  FrameReader reader_;
+  std::mt19937 random_;
+  Clock::time_point start_;
+  std::FILE* trace_ = nullptr;
+  Clock::time_point lastTrace_{};
+
+  int master_ = -1;
+  int slaveHold_ = -1;
+  std::string slavePath_;
+  std::string linkTarget_;  // what our link points at, when we made one
+  Clock::time_point hostQuietUntil_{};
+
+  std::deque<Chunk> line_;
+  Clock::time_point lineFree_{};
+
+  Source stdin_{"stdin", {}, {}};
+  Source script_{"script", {}, {}};
+  bool stdinOpen_ = true;
+  std::string stdinPartial_;
+  bool stdinOverlong_ = false;
+
+  bool silent_ = false, split_ = false, noise_ = false, flood_ = false;
+  Clock::duration delay_;
+  bool quit_ = false;
+};
+
+}  // namespace sim
