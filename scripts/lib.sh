@@ -7,7 +7,13 @@ ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and testing on Linux needs. Each list is installed only where a package is missing.
 ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libbenchmark-dev)
-ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils fonts-dejavu-core fonts-wine)
+ZANBREL_RUN_PACKAGES=(fonts-dejavu-core fonts-wine)
+ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick fonts-dejavu-core fonts-wine)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+ZANBREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Windows build (mingw-w64) and its tests under Wine.
+ZANBREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool imagemagick fonts-wine
+  fonts-dejavu-core)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,7 +1,12 @@
-// zanbrel: the bench tool for ID-003 banknote validators.
+// zanbrel: the bench tool for ID-003 banknote validators. One window; closing it ends the program.
+#include "platform/forms/backend.h"
 #include "ui/MUnit.h"
 
-int main() {
-  Main = new TMain(nullptr);
+int main(int, char** argv) {
+  Application->Initialize();
+  Application->SetTitleFromProgram(argv[0]);
+  Application->SetBackend(&PlatformBackend());
+  Application->CreateForm(Main);
+  Application->Run();
   return 0;
 }

@@ -6,6 +6,13 @@
 
 #include "platform/forms/backend.h"
 
+namespace {
+// What a change of a control's lines is, for the control's peer.
+TProperty LinesChange(TStrings::Change change) {
+  return change == TStrings::Change::Added ? TProperty::ItemAdded : TProperty::ItemsCleared;
+}
+}  // namespace
+
 void TStrings::Add(const std::string& line) {
   lines_.push_back(line);
   if (OnChange) OnChange(Change::Added);
@@ -39,7 +46,13 @@ TComponent::~TComponent() {
   }
 }
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl() {
+  SetParent(nullptr);
+}
+
+TWinControl::~TWinControl() {
+  while (!controls_.empty()) controls_.back()->SetParent(nullptr);
+}
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent_ == parent) return;
@@ -91,7 +104,7 @@ void TControl::Click() {
 }
 
 TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
-  Items.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+  Items.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
 }
 
 void TComboBox::SetItemIndex(int index) {
@@ -99,14 +112,16 @@ void TComboBox::SetItemIndex(int index) {
   Changed(TProperty::ItemIndex);
 }
 
-std::string TComboBox::Text() const { return itemIndex_ >= 0 ? Items[itemIndex_] : std::string(); }
+std::string TComboBox::Text() const {
+  return itemIndex_ >= 0 ? Items[itemIndex_] : std::string();
+}
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
-  Lines.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+  Lines.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
 }
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
-  Items.OnChange = [this](TStrings::Change) { Changed(TProperty::Items); };
+  Items.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
 }
 
 std::vector<TTimer*> TForm::Timers() const {

@@ -31,8 +31,21 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 class TControl;
 class TTimer;
 
-// What changed on a control, for its peer.
-enum class TProperty { Bounds, Caption, Enabled, Visible, Font, Items, ItemIndex, Interval };
+// What changed on a control, for its peer. A list's lines (memo lines, list and combo items) report
+// an appended line as ItemAdded (the new line is the last one) and an emptied list as ItemsCleared,
+// so the widget appends or clears instead of taking all lines again; Items asks for all lines anew.
+enum class TProperty {
+  Bounds,
+  Caption,
+  Enabled,
+  Visible,
+  Font,
+  Items,
+  ItemAdded,
+  ItemsCleared,
+  ItemIndex,
+  Interval
+};
 
 // The backend's side of one realised control or timer.
 class TPeer {
@@ -143,6 +156,9 @@ class TControl : public TComponent {
 class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner) : TControl(owner) {}
+  // Lets go of the children first: their owner (often this same object, in ~TComponent) destroys them
+  // only after this part of the object is gone, and they must not reach back into it then.
+  ~TWinControl() override;
   // Children in the order they were given this parent.
   const std::vector<TControl*>& Controls() const { return controls_; }
 
@@ -186,7 +202,7 @@ class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
   TComboBoxStyle Style = TComboBoxStyle::DropDownList;
-  TStrings Items;
+  TStrings Items;  // each change reaches the peer (ItemAdded, ItemsCleared)
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
   std::string Text() const;
@@ -238,8 +254,8 @@ class TForm : public TWinControl {
 
 // A timer whose ticks are messages of the event loop: a tick never interrupts a handler, one that
 // falls due while a handler runs comes right after it, and ticks never pile up. Ticks are due at a
-// fixed pace (Interval apart, counted from when the timer was enabled), not Interval after each
-// handler ends.
+// fixed pace, Interval apart from tick start to tick start (counted from when the timer was enabled,
+// and anew from a tick that came late), not Interval after each handler ends.
 class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* owner) : TComponent(owner) {}

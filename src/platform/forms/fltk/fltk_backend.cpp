@@ -1,0 +1,551 @@
+#include "platform/forms/fltk/fltk_backend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/forms/app_icon.h"
+#include "platform/forms/fltk/fonts.h"
+#include "platform/forms/fltk/widgets.h"
+
+namespace {
+
+// The X class of our windows: the application's title, or the program's own name. FLTK may keep
+// the pointer, so every name given out stays.
+const char* WindowClass() {
+  static std::set<std::string> names;
+  std::string name = Application->Title();
+  if (name.empty()) {
+    name = program_invocation_short_name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  }
+  return names.insert(name).first->c_str();
+}
+
+// Once per process: fonts, label types, the face colour behind FLTK's bevels, the icon.
+void Prepare() {
+  static const bool done = [] {
+    UseFontFolders();
+    UseLabelTypes();
+    Fl::background(240, 240, 240);
+    Fl::background2(255, 255, 255);
+    static std::vector<std::vector<std::uint8_t>> pixels;
+    static std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+    std::vector<const Fl_RGB_Image*> icons;
+    for (int size : {16, 32, 48, 64, 128}) {
+      pixels.push_back(DrawAppIcon(size));
+      images.push_back(std::make_unique<Fl_RGB_Image>(pixels.back().data(), size, size, 4));
+      icons.push_back(images.back().get());
+    }
+    Fl_Window::default_icons(icons.data(), static_cast<int>(icons.size()));
+    return true;
+  }();
+  (void)done;
+}
+
+// Where a control's parent lies in window coordinates: the sum of the positions of the parents
+// between the control and its form.
+void Origin(const TControl& control, int& x, int& y) {
+  x = 0;
+  y = 0;
+  for (const TWinControl* parent = control.Parent(); parent != nullptr && parent->Parent() != nullptr;
+       parent = parent->Parent()) {
+    x += parent->Left();
+    y += parent->Top();
+  }
+}
+
+// Asks the window to repaint what lies under a widget (before it shrinks or moves away).
+void RepaintUnder(Fl_Widget* widget) {
+  if (Fl_Window* window = widget->window())
+    window->damage(FL_DAMAGE_ALL, widget->x(), widget->y(), widget->w(), widget->h());
+}
+
+void ApplyFontTree(TControl& control);
+
+// One realised control: the control's properties, passed on to its widget.
+class TWidgetPeer : public TPeer {
+ public:
+  TWidgetPeer(TControl& control, Fl_Widget* widget) : control_(control), widget_(widget) {
+    widget_->user_data(&control);
+    Fl::watch_widget_pointer(widget_);
+  }
+  ~TWidgetPeer() override {
+    Fl_Widget* alive = widget_;  // null once its window has taken it along
+    Fl::release_widget_pointer(widget_);
+    delete alive;
+  }
+
+  Fl_Widget* Widget() const { return widget_; }
+
+  void Changed(TProperty what) override {
+    if (widget_ == nullptr) return;
+    switch (what) {
+      case TProperty::Bounds:
+        Place();
+        break;
+      case TProperty::Caption:
+        ShowCaption();
+        break;
+      case TProperty::Enabled:
+        ShowEnabled();
+        break;
+      case TProperty::Visible:
+        RepaintUnder(widget_);
+        control_.Visible() ? widget_->show() : widget_->hide();
+        break;
+      case TProperty::Font:
+        ApplyFontTree(control_);
+        break;
+      default:
+        ChangedLines(what);
+        break;
+    }
+  }
+
+  // Everything the widget shows, taken from the control once the widget is made.
+  virtual void ShowAll() {
+    ApplyFont();
+    ShowCaption();
+    ShowEnabled();
+    ChangedLines(TProperty::Items);
+    if (!control_.Visible()) widget_->hide();
+  }
+
+  virtual void ApplyFont() {
+    const TFltkFont font = FltkFont(control_.Font());
+    widget_->labelfont(font.face);
+    widget_->labelsize(font.size);
+    widget_->redraw();
+  }
+
+ protected:
+  virtual void Place() {
+    int x = 0, y = 0;
+    Origin(control_, x, y);
+    RepaintUnder(widget_);
+    widget_->resize(x + control_.Left(), y + control_.Top(), control_.Width(), control_.Height());
+    RepaintUnder(widget_);
+  }
+  virtual void ShowCaption() {
+    widget_->copy_label(control_.Caption().c_str());
+    widget_->redraw();
+  }
+  virtual void ShowEnabled() {
+    if (control_.Enabled() == (widget_->active() != 0)) return;
+    control_.Enabled() ? widget_->activate() : widget_->deactivate();
+  }
+  virtual void ChangedLines(TProperty) {}
+
+  TControl& control_;
+  Fl_Widget* widget_;
+};
+
+void ApplyFontTree(TControl& control) {
+  if (auto* peer = dynamic_cast<TWidgetPeer*>(control.Peer.get())) peer->ApplyFont();
+  if (auto* holder = dynamic_cast<TWinControl*>(&control))
+    for (TControl* child : holder->Controls())
+      if (child->ParentFont()) ApplyFontTree(*child);
+}
+
+// The form: a window, whose caption is the form's.
+class TFormPeer : public TWidgetPeer {
+ public:
+  using TWidgetPeer::TWidgetPeer;
+  void ApplyFont() override {}
+
+ protected:
+  void Place() override {}
+  void ShowEnabled() override {}
+};
+
+class TLabelPeer : public TWidgetPeer {
+ public:
+  using TWidgetPeer::TWidgetPeer;
+  void ApplyFont() override {
+    TWidgetPeer::ApplyFont();
+    Fit();
+  }
+
+ protected:
+  void Place() override {
+    TWidgetPeer::Place();
+    Fit();
+  }
+  void ShowCaption() override {
+    RepaintUnder(widget_);
+    widget_->copy_label(control_.Caption().c_str());
+    Fit();
+    RepaintUnder(widget_);
+  }
+
+ private:
+  // An AutoSize label is as wide as its text in its font, and at least one line tall.
+  void Fit() {
+    const auto& label = static_cast<const TLabel&>(control_);
+    if (!label.AutoSize) return;
+    int w = 0, h = 0;
+    MeasureCaption(widget_->label(), label.ShowAccelChar, widget_->labelfont(), widget_->labelsize(), w, h);
+    if (w == widget_->w() && std::max(h, label.Height()) == widget_->h()) return;
+    RepaintUnder(widget_);
+    widget_->size(w, std::max(h, label.Height()));
+  }
+};
+
+void RunClick(Fl_Widget*, void* data) {
+  auto* control = static_cast<TControl*>(data);
+  Application->Dispatch([control] { control->Click(); });
+}
+
+class TComboPeer : public TWidgetPeer {
+ public:
+  TComboPeer(TComboBox& combo, Fl_Choice* choice) : TWidgetPeer(combo, choice) {
+    choice->callback([](Fl_Widget* widget, void* data) {
+      auto* box = static_cast<TComboBox*>(data);
+      const int chosen = static_cast<Fl_Choice*>(widget)->value();
+      Application->Dispatch([box, chosen] { box->SetItemIndex(chosen); });
+    });
+    choice->when(FL_WHEN_CHANGED);
+  }
+  void ApplyFont() override {
+    const TFltkFont font = FltkFont(control_.Font());
+    Choice()->textfont(font.face);
+    Choice()->textsize(font.size);
+    Choice()->redraw();
+  }
+
+ protected:
+  void ShowCaption() override {}
+  void ChangedLines(TProperty what) override {
+    auto& combo = static_cast<TComboBox&>(control_);
+    Fl_Choice* choice = Choice();
+    if (what != TProperty::ItemIndex) {
+      // Exactly the items, each drawn as it is: '/', '\\', '&' and '@' are no menu syntax here.
+      choice->clear();
+      for (const std::string& item : combo.Items.Lines()) {
+        std::string escaped;
+        for (char c : item) {
+          if (c == '/' || c == '\\') escaped += '\\';
+          escaped += c;
+        }
+        choice->add(escaped.c_str(), 0, nullptr, nullptr, 0);
+      }
+      auto* items = const_cast<Fl_Menu_Item*>(choice->menu());
+      for (int i = 0; items != nullptr && i < choice->size() - 1; ++i) items[i].labeltype(kPlainLabel);
+    }
+    if (combo.ItemIndex() >= 0 && combo.ItemIndex() < choice->size() - 1) {
+      choice->value(combo.ItemIndex());
+    } else {
+      choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
+    }
+    choice->redraw();
+  }
+
+ private:
+  Fl_Choice* Choice() const { return static_cast<Fl_Choice*>(widget_); }
+};
+
+class TMemoPeer : public TWidgetPeer {
+ public:
+  TMemoPeer(TMemo& memo, LogView* view) : TWidgetPeer(memo, view) {
+    view->wrap_mode(memo.WordWrap ? Fl_Text_Display::WRAP_AT_BOUNDS : Fl_Text_Display::WRAP_NONE, 0);
+    // (Xlib's headers make "None" a macro: the style is told by the styles that have bars.)
+    const bool bars = memo.ScrollBars == TScrollStyle::Vertical || memo.ScrollBars == TScrollStyle::Both;
+    view->scrollbar_width(bars ? Fl::scrollbar_size() : 0);
+  }
+  void ApplyFont() override {
+    const TFltkFont font = FltkFont(control_.Font());
+    View()->textfont(font.face);
+    View()->textsize(font.size);
+    View()->redraw();
+  }
+
+ protected:
+  void ShowCaption() override {}
+  void ChangedLines(TProperty what) override {
+    const TStrings& lines = static_cast<TMemo&>(control_).Lines;
+    if (what == TProperty::ItemAdded && lines.Count() > 0) {
+      View()->AppendLine(lines[lines.Count() - 1]);
+    } else if (what == TProperty::ItemsCleared) {
+      View()->ClearLines();
+    } else if (what == TProperty::Items) {
+      View()->SetLines(lines.Lines());
+    }
+  }
+
+ private:
+  LogView* View() const { return static_cast<LogView*>(widget_); }
+};
+
+class TListPeer : public TWidgetPeer {
+ public:
+  TListPeer(TListBox& list, ItemList* view) : TWidgetPeer(list, view) { view->itemHeight = list.ItemHeight; }
+  void ApplyFont() override {
+    const TFltkFont font = FltkFont(control_.Font());
+    View()->textfont(font.face);
+    View()->textsize(font.size);
+    View()->redraw();
+  }
+
+ protected:
+  void ShowCaption() override {}
+  void ChangedLines(TProperty what) override {
+    const TStrings& items = static_cast<TListBox&>(control_).Items;
+    if (what == TProperty::ItemAdded && items.Count() > 0) {
+      View()->add(items[items.Count() - 1].c_str());
+    } else if (what == TProperty::ItemsCleared) {
+      View()->clear();
+    } else if (what == TProperty::Items) {
+      View()->clear();
+      for (const std::string& item : items.Lines()) View()->add(item.c_str());
+    }
+  }
+
+ private:
+  ItemList* View() const { return static_cast<ItemList*>(widget_); }
+};
+
+// A timer on FLTK's timeouts. Ticks are due Interval apart counted from the due time of the
+// previous tick, not from the end of its handler; a tick that fell due while the handler ran runs
+// as soon as the loop is back, and the pace starts anew from there. Only one timeout is ever
+// pending, so ticks never queue up.
+//
+// The next timeout is set from a check (run once the expired timeouts are done, before the loop
+// reads the display's events), not from the tick itself: FLTK runs a timeout that is already due
+// within the same pass, so a tick re-armed from inside a long handler would run again and again
+// without the loop ever handling a click.
+class TTimerPeer : public TPeer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit TTimerPeer(TTimer& timer) : timer_(timer) {}
+  ~TTimerPeer() override {
+    *alive_ = false;
+    Fl::remove_timeout(&TTimerPeer::OnTimeout, this);
+    Fl::remove_check(&TTimerPeer::OnCheck, this);
+  }
+
+  void Changed(TProperty) override { Restart(); }
+
+  void Restart() {
+    Fl::remove_timeout(&TTimerPeer::OnTimeout, this);
+    Fl::remove_check(&TTimerPeer::OnCheck, this);
+    ++generation_;
+    if (!timer_.Enabled() || timer_.Interval() == 0) return;
+    due_ = Clock::now() + Interval();
+    Fl::add_timeout(Seconds(Interval()), &TTimerPeer::OnTimeout, this);
+  }
+
+ private:
+  std::chrono::milliseconds Interval() const { return std::chrono::milliseconds(timer_.Interval()); }
+  static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+  static void OnTimeout(void* data) { static_cast<TTimerPeer*>(data)->Fire(); }
+  static void OnCheck(void* data) { static_cast<TTimerPeer*>(data)->Rearm(); }
+
+  void Fire() {
+    const std::shared_ptr<bool> alive = alive_;
+    const unsigned generation = generation_;
+    const Clock::time_point started = due_;
+    Application->Dispatch([this] { timer_.Tick(); });
+    if (!*alive || generation != generation_) return;  // gone, or restarted or stopped by the handler
+    due_ = started + Interval();
+    Fl::add_check(&TTimerPeer::OnCheck, this);
+  }
+
+  void Rearm() {
+    Fl::remove_check(&TTimerPeer::OnCheck, this);
+    const Clock::time_point now = Clock::now();
+    if (due_ < now) due_ = now;  // fell due during the handler: once, right away, and paced from here
+    Fl::add_timeout(Seconds(due_ - now), &TTimerPeer::OnTimeout, this);
+  }
+
+  TTimer& timer_;
+  Clock::time_point due_{};
+  unsigned generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Children in tab order; controls that take no focus (labels) first, in the order they were added.
+std::vector<TControl*> InTabOrder(const TWinControl& parent) {
+  std::vector<TControl*> children = parent.Controls();
+  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
+    return std::max(a->TabOrder, -1) < std::max(b->TabOrder, -1);
+  });
+  return children;
+}
+
+void Realise(TControl& control, Fl_Group& into) {
+  int x = 0, y = 0;
+  Origin(control, x, y);
+  x += control.Left();
+  y += control.Top();
+  const int w = control.Width(), h = control.Height();
+  Fl_Group::current(nullptr);
+  std::unique_ptr<TWidgetPeer> peer;
+  Fl_Group* holder = nullptr;
+  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+    holder = new Fl_Group(x, y, w, h);
+    holder->box(panel->BevelOuter == TBevel::Raised    ? FL_THIN_UP_BOX
+                : panel->BevelOuter == TBevel::Lowered ? FL_THIN_DOWN_BOX
+                                                       : FL_FLAT_BOX);
+    holder->labeltype(kAccelLabel);
+    holder->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
+    peer = std::make_unique<TWidgetPeer>(control, holder);
+  } else if (dynamic_cast<TGroupBox*>(&control) != nullptr) {
+    holder = new FrameGroup(x, y, w, h);
+    peer = std::make_unique<TWidgetPeer>(control, holder);
+  } else if (dynamic_cast<TButton*>(&control) != nullptr) {
+    auto* button = new Fl_Button(x, y, w, h);
+    button->labeltype(kAccelLabel);
+    button->callback(RunClick);
+    peer = std::make_unique<TWidgetPeer>(control, button);
+  } else if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
+    auto* choice = new Fl_Choice(x, y, w, h);
+    choice->box(FL_DOWN_BOX);
+    choice->color(WindowColour());
+    choice->labeltype(FL_NO_LABEL);
+    peer = std::make_unique<TComboPeer>(*combo, choice);
+  } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+    peer = std::make_unique<TMemoPeer>(*memo, new LogView(x, y, w, h));
+  } else if (auto* list = dynamic_cast<TListBox*>(&control)) {
+    peer = std::make_unique<TListPeer>(*list, new ItemList(x, y, w, h));
+  } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    peer = std::make_unique<TLabelPeer>(control, new TextLabel(x, y, w, h, label->ShowAccelChar));
+  } else {
+    return;  // a kind this toolkit does not realise
+  }
+  if (holder != nullptr) {
+    holder->end();
+    holder->color(FaceColour());
+    holder->resizable(nullptr);  // a moved holder moves its children along, unchanged in size
+  }
+  into.add(peer->Widget());
+  TWidgetPeer& realised = *peer;
+  control.Peer = std::move(peer);
+  realised.ShowAll();
+  if (holder != nullptr)
+    for (TControl* child : InTabOrder(static_cast<TWinControl&>(control))) Realise(*child, *holder);
+}
+
+// A modal box: the text (and the error icon), one "OK" button that Enter also presses; Escape
+// and the window's close button close it too.
+void RunMessageBox(const TMessageBoxRequest& request) {
+  constexpr int kMargin = 12, kIcon = 32, kGap = 10, kButtonW = 75, kButtonH = 23;
+  const TFltkFont font = FltkFont(TFont{});
+  int textW = 0, textH = 0;
+  MeasureCaption(request.text.c_str(), false, font.face, font.size, textW, textH);
+  const bool icon = request.icon == TMessageIcon::Error;
+  const int contentH = std::max(textH, icon ? kIcon : 0);
+  const int textLeft = kMargin + (icon ? kIcon + kGap : 0);
+  const int w = std::max({textLeft + textW + kMargin, kButtonW + 2 * kMargin, 180});
+  const int h = kMargin + contentH + kMargin + kButtonH + kGap;
+
+  Fl_Group::current(nullptr);
+  Fl_Double_Window box(w, h);
+  box.end();
+  box.color(FaceColour());
+  box.xclass(WindowClass());
+  const std::string caption = request.caption.empty() ? Application->Title() : request.caption;
+  box.copy_label(caption.c_str());
+  box.set_modal();
+  if (icon) box.add(new ErrorMark(kMargin, kMargin + (contentH - kIcon) / 2, kIcon, kIcon));
+  auto* text = new TextLabel(textLeft, kMargin + (contentH - textH) / 2, textW, textH, false);
+  text->copy_label(request.text.c_str());
+  text->labelfont(font.face);
+  text->labelsize(font.size);
+  box.add(text);
+  auto* ok = new Fl_Button((w - kButtonW) / 2, h - kGap - kButtonH, kButtonW, kButtonH, "OK");
+  ok->labeltype(kPlainLabel);
+  ok->labelfont(font.face);
+  ok->labelsize(font.size);
+  ok->shortcut(FL_Enter);
+  ok->callback([](Fl_Widget* button, void*) { button->window()->hide(); });
+  box.add(ok);
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_xywh(sx, sy, sw, sh);
+  box.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
+  box.show();
+  ok->take_focus();
+  while (box.shown()) Fl::wait();
+}
+
+}  // namespace
+
+void TFltkBackend::Show(TForm& form) {
+  Prepare();
+  if (auto* peer = dynamic_cast<TWidgetPeer*>(form.Peer.get())) {
+    peer->Widget()->show();
+    return;
+  }
+  Fl_Group::current(nullptr);
+  auto* window = new Fl_Double_Window(form.ClientWidth, form.ClientHeight);
+  window->end();
+  window->color(FaceColour());
+  window->xclass(WindowClass());
+  window->resizable(nullptr);
+  if (form.BorderStyle == TBorderStyle::Single || !form.BorderIconMaximize)
+    window->size_range(form.ClientWidth, form.ClientHeight, form.ClientWidth, form.ClientHeight);
+  if (form.Position != TPosition::Designed) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (form.Position == TPosition::DesktopCenter) {
+      Fl::screen_work_area(x, y, w, h);
+    } else {
+      Fl::screen_xywh(x, y, w, h);
+    }
+    window->position(x + (w - form.ClientWidth) / 2, y + (h - form.ClientHeight) / 2);
+  } else {
+    window->position(form.Left(), form.Top());
+  }
+  // Closing the window ends the program; Escape, which FLTK takes as a close, does not.
+  window->callback([](Fl_Widget* widget, void*) {
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    widget->hide();
+  });
+  auto peer = std::make_unique<TFormPeer>(form, window);
+  TFormPeer& realised = *peer;
+  form.Peer = std::move(peer);
+  realised.ShowAll();
+  for (TControl* child : InTabOrder(form)) Realise(*child, *window);
+  for (TTimer* timer : form.Timers()) {
+    if (timer->Peer) continue;
+    auto timerPeer = std::make_unique<TTimerPeer>(*timer);
+    timerPeer->Restart();
+    timer->Peer = std::move(timerPeer);
+  }
+  window->show();
+}
+
+void TFltkBackend::Run() {
+  Fl::run();
+}
+
+void TFltkBackend::MessageBox(const TMessageBoxRequest& request) {
+  Prepare();
+  RunMessageBox(request);
+}
+
+void TFltkBackend::Quit() {
+  while (Fl_Window* window = Fl::first_window()) window->hide();
+}
+
+Fl_Widget* FltkWidget(const TControl& control) {
+  auto* peer = dynamic_cast<TWidgetPeer*>(control.Peer.get());
+  return peer != nullptr ? peer->Widget() : nullptr;
+}
+
+TFormsBackend& PlatformBackend() {
+  static TFltkBackend backend;
+  return backend;
+}

@@ -1,0 +1,36 @@
+// The form toolkit on FLTK 1.3: each control becomes a widget when its form is shown, and its peer
+// keeps the widget in step with the control's properties from then on.
+//
+// How the controls are realised:
+//   TForm      an Fl_Double_Window of ClientWidth × ClientHeight, its X class the application's
+//              title; a single border fixes the size range (the window manager then offers no
+//              maximise); centred on the desktop; the program's icon (app_icon.h)
+//   TPanel     an Fl_Group with a one-pixel raised bevel
+//   TGroupBox  a FrameGroup (caption on the frame line)
+//   TLabel     a TextLabel; AutoSize widens the widget to its text, measured in its font
+//   TButton    an Fl_Button; a click runs TControl::Click through Application->Dispatch
+//   TComboBox  an Fl_Choice: not editable, exactly its items; a choice sets ItemIndex
+//   TMemo      a LogView (read-only, wrapping, no scroll bars, newest line in view)
+//   TListBox   an ItemList (no selection; greyed when disabled, its items readable)
+//   TTimer     an FLTK timeout, paced from the due time (see TTimerPeer in the .cpp)
+// Children are added to their parent widget in tab order, which is the order FLTK moves the
+// focus in. FLTK places child widgets in window coordinates: a control's position within its
+// parent is translated by the positions of the parents above it.
+//
+//   TFltkBackend  the backend (PlatformBackend() on this platform)
+//   FltkWidget    the widget that realises a control, or null before its form is shown
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+#include "platform/forms/backend.h"
+
+class TFltkBackend : public TFormsBackend {
+ public:
+  void Show(TForm& form) override;
+  void Run() override;
+  void MessageBox(const TMessageBoxRequest& request) override;
+  void Quit() override;
+};
+
+Fl_Widget* FltkWidget(const TControl& control);

@@ -1,0 +1,95 @@
+// The FLTK widgets that stand for the toolkit's controls where FLTK's own differ from the platform's.
+//
+// Captions are drawn by label types of our own: FLTK's stock label reads '@' as the start of a
+// symbol (and drops what follows) and shows '&' as it is. AccelLabel treats '&' as an accelerator
+// mark (see accel_text.h) and PlainLabel draws the text as it is; neither knows any other markup.
+//
+//   UseLabelTypes  register the two label types with FLTK (once)
+//   DrawCaption    draw a caption's lines within a box, aligned as asked, with its underline
+//   MeasureCaption the width and height a caption takes
+//   TextLabel      a static text drawn from its box's top left corner, not inset (TLabel)
+//   FrameGroup     a group box whose caption interrupts the frame's top line (TGroupBox)
+//   LogView        a read-only, wrapping text view without scroll bars that keeps the newest line
+//                  in view as lines are appended; the wheel scrolls back (TMemo)
+//   ItemList       a list of plain items, not selectable, each ItemHeight tall (TListBox)
+//   ErrorMark      the error icon of a message box
+#pragma once
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include <string>
+#include <vector>
+
+constexpr Fl_Labeltype kAccelLabel = FL_FREE_LABELTYPE;
+constexpr Fl_Labeltype kPlainLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
+
+void UseLabelTypes();
+void DrawCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, Fl_Color colour, int x,
+                 int y, int w, int h, Fl_Align align);
+void MeasureCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, int& w, int& h);
+
+// The platform's face colours.
+Fl_Color FaceColour();       // clBtnFace
+Fl_Color WindowColour();     // clWindow
+Fl_Color ShadowColour();     // clBtnShadow
+Fl_Color HighlightColour();  // clBtnHighlight
+
+class TextLabel : public Fl_Box {
+ public:
+  TextLabel(int x, int y, int w, int h, bool accel);
+  bool accel;
+
+ protected:
+  void draw() override;
+};
+
+class FrameGroup : public Fl_Group {
+ public:
+  FrameGroup(int x, int y, int w, int h);
+
+ protected:
+  void draw() override;
+};
+
+class LogView : public Fl_Text_Display {
+ public:
+  LogView(int x, int y, int w, int h);
+  ~LogView() override;
+
+  void AppendLine(const std::string& line);
+  void SetLines(const std::vector<std::string>& lines);
+  void ClearLines();
+  // The first line shown, counted from 1 (a wrapped line counts once per row).
+  int TopLine() const { return mTopLineNum; }
+  // Whether the end of the text (the newest line) is in view.
+  bool ShowsEnd() const;
+  bool ShowsScrollBars() const;
+  int handle(int event) override;
+
+ private:
+  void ShowNewest();
+  Fl_Text_Buffer* text_;
+};
+
+class ItemList : public Fl_Browser {
+ public:
+  ItemList(int x, int y, int w, int h);
+  int itemHeight = 13;
+
+ protected:
+  int item_height(void* item) const override;
+  int item_width(void* item) const override;
+  void item_draw(void* item, int x, int y, int w, int h) const override;
+};
+
+class ErrorMark : public Fl_Widget {
+ public:
+  ErrorMark(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+
+ protected:
+  void draw() override;
+};

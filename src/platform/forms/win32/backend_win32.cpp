@@ -1,0 +1,551 @@
+// The form toolkit on Win32: every control is realised as a native window, drawn by the system.
+//
+// A form is a top-level window (kFormClass) sized so that its client area is ClientWidth × ClientHeight;
+// a panel is a child window of our own (kPanelClass) with a raised edge; the other controls are the
+// system's: BUTTON (push buttons, and BS_GROUPBOX for group boxes), STATIC for labels (where '&' marks
+// the accelerator natively), a read-only multi-line EDIT for the memo, a drop-down-list COMBOBOX and a
+// LISTBOX. Children are created in their tab order, each with WS_TABSTOP when it takes focus, and the
+// message loop runs them through IsDialogMessage, so Tab and the arrow keys move as in a dialog.
+//
+// Every text goes through the Unicode API, converted from UTF-8. A control's peer keeps the native
+// window in step with the model: a changed caption, state, font or list reaches the window at once.
+// Notifications (a click, a new selection, a timer tick) come back as WM_COMMAND and WM_TIMER; the
+// handlers they run go through Application->Dispatch, so a failure reaches the default handler.
+//
+// The timer is SetTimer's: WM_TIMER is made by the message loop only when nothing else is waiting and
+// is never queued twice, so a tick never interrupts a handler and ticks do not pile up.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/forms/backend.h"
+#include "platform/forms/win32/native.h"
+#include "platform/text/utf16.h"
+
+namespace win32forms {
+namespace {
+
+enum class Kind { Form, Panel, GroupBox, Label, Button, ComboBox, Memo, ListBox };
+
+// The part of a drop-down combo box's window below its selection field, where the list opens.
+constexpr int kDropDownHeight = 160;
+// The resource name of the program's icon (src/app/win32/zanbrel.rc).
+constexpr const wchar_t* kIconName = L"MAINICON";
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+std::wstring Wide(const std::string& utf8) { return text::Utf8ToUtf16(utf8); }
+
+// Line breaks in an EDIT control are CR LF.
+std::wstring EditText(const std::string& utf8) {
+  std::wstring wide;
+  for (wchar_t c : Wide(utf8)) {
+    if (c == L'\n' && (wide.empty() || wide.back() != L'\r')) wide += L'\r';
+    wide += c;
+  }
+  return wide;
+}
+
+// Fonts live as long as the program; each distinct face, height and character set is made once.
+HFONT FontFor(const TFont& font) {
+  static std::map<std::tuple<std::string, int, TFontCharset>, HFONT> fonts;
+  const auto key = std::make_tuple(font.Name, font.Height, font.Charset);
+  auto found = fonts.find(key);
+  if (found != fonts.end()) return found->second;
+  const BYTE charset = font.Charset == TFontCharset::Russian ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
+  HFONT made = CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+  fonts.emplace(key, made);
+  return made;
+}
+
+class ControlPeer;
+class TimerPeer;
+
+HWND theMainWindow = nullptr;                // the shown main form; its closing ends the loop
+std::map<UINT_PTR, TimerPeer*> theTimers;    // SetTimer's id → the timer it ticks
+UINT_PTR theNextTimerId = 1;
+
+ControlPeer* PeerOf(HWND hwnd) {
+  return hwnd != nullptr ? reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
+}
+
+class ControlPeer : public TPeer {
+ public:
+  ControlPeer(TControl& control, Kind kind, HWND hwnd) : control_(control), kind_(kind), hwnd_(hwnd) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+
+  ~ControlPeer() override {
+    if (!IsWindow(hwnd_)) return;
+    if (hwnd_ == theMainWindow) theMainWindow = nullptr;  // taken down by the program, not closed
+    if (previousProc_ != nullptr) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+
+  HWND Window() const { return hwnd_; }
+  Kind Type() const { return kind_; }
+  TControl& Control() const { return control_; }
+  WNDPROC PreviousProc() const { return previousProc_; }
+  void Subclass(WNDPROC proc) {
+    previousProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  }
+
+  // Everything the model holds that the window shows, once, right after the window is made.
+  void Load() {
+    ApplyFont(false);
+    if (kind_ != Kind::Memo && kind_ != Kind::ListBox && kind_ != Kind::ComboBox) ApplyCaption();
+    if (kind_ == Kind::Memo) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no limit on the log's length
+    if (kind_ == Kind::ListBox)
+      SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, static_cast<TListBox&>(control_).ItemHeight);
+    ReloadLines();
+    if (kind_ == Kind::ComboBox) ApplyItemIndex();
+  }
+
+  void Changed(TProperty what) override {
+    if (!IsWindow(hwnd_)) return;
+    switch (what) {
+      case TProperty::Bounds:
+        ApplyBounds();
+        break;
+      case TProperty::Caption:
+        ApplyCaption();
+        break;
+      case TProperty::Enabled:
+        EnableWindow(hwnd_, control_.Enabled() ? TRUE : FALSE);
+        break;
+      case TProperty::Visible:
+        ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE);
+        break;
+      case TProperty::Font:
+        ApplyFont(true);
+        break;
+      case TProperty::Items:
+        ReloadLines();
+        break;
+      case TProperty::ItemAdded:
+        AppendLine();
+        break;
+      case TProperty::ItemsCleared:
+        ClearLines();
+        break;
+      case TProperty::ItemIndex:
+        ApplyItemIndex();
+        break;
+      case TProperty::Interval:
+        break;
+    }
+  }
+
+  // A notification this control sent its parent (WM_COMMAND).
+  void Command(WORD code) {
+    if (kind_ == Kind::Button && code == BN_CLICKED) {
+      Application->Dispatch([this] { control_.Click(); });
+    } else if (kind_ == Kind::ComboBox && code == CBN_SELCHANGE) {
+      auto& combo = static_cast<TComboBox&>(control_);
+      const int chosen = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+      Application->Dispatch([&combo, chosen] { combo.SetItemIndex(chosen); });
+    }
+  }
+
+ private:
+  const TStrings* Lines() const {
+    switch (kind_) {
+      case Kind::Memo:
+        return &static_cast<TMemo&>(control_).Lines;
+      case Kind::ListBox:
+        return &static_cast<TListBox&>(control_).Items;
+      case Kind::ComboBox:
+        return &static_cast<TComboBox&>(control_).Items;
+      default:
+        return nullptr;
+    }
+  }
+
+  void ApplyBounds() {
+    if (kind_ == Kind::Form) return;  // a form's size is its client size, set when it is shown
+    int height = control_.Height();
+    if (kind_ == Kind::ComboBox) height += kDropDownHeight;
+    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    FitLabel();
+  }
+
+  void ApplyCaption() {
+    SetWindowTextW(hwnd_, Wide(control_.Caption()).c_str());
+    FitLabel();
+  }
+
+  void ApplyFont(bool redraw) {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())), redraw ? TRUE : FALSE);
+    FitLabel();
+  }
+
+  void ApplyItemIndex() {
+    const int index = static_cast<TComboBox&>(control_).ItemIndex();
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+
+  // An auto-sized label is as wide as its text in its font, as the system draws it.
+  void FitLabel() {
+    if (kind_ != Kind::Label) return;
+    const auto& label = static_cast<TLabel&>(control_);
+    if (!label.AutoSize) return;
+    const std::wstring caption = Wide(label.Caption());
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ previous = SelectObject(dc, FontFor(label.Font()));
+    RECT extent{0, 0, 0, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (label.ShowAccelChar ? 0u : DT_NOPREFIX));
+    SelectObject(dc, previous);
+    ReleaseDC(hwnd_, dc);
+    SetWindowPos(hwnd_, nullptr, 0, 0, extent.right - extent.left, label.Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void ReloadLines() {
+    const TStrings* lines = Lines();
+    if (lines == nullptr) return;
+    if (kind_ == Kind::Memo) {
+      SetWindowTextW(hwnd_, EditText(lines->Text()).c_str());
+      ScrollToEnd();
+      return;
+    }
+    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+    for (const std::string& line : lines->Lines()) AddItem(line);
+    if (kind_ == Kind::ComboBox) ApplyItemIndex();
+  }
+
+  void AppendLine() {
+    const TStrings* lines = Lines();
+    if (lines == nullptr || lines->Count() == 0) return;
+    const std::string& line = (*lines)[lines->Count() - 1];
+    if (kind_ != Kind::Memo) {
+      AddItem(line);
+      return;
+    }
+    // The new line goes at the end and the caret after it, so the newest line stays in view.
+    const std::wstring appended = EditText(line + "\n");
+    const int end = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
+    ScrollToEnd();
+  }
+
+  void ClearLines() {
+    if (kind_ == Kind::Memo) {
+      SetWindowTextW(hwnd_, L"");
+    } else if (Lines() != nullptr) {
+      SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+    }
+  }
+
+  void AddItem(const std::string& item) {
+    const std::wstring wide = Wide(item);
+    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+
+  void ScrollToEnd() {
+    const int end = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+  }
+
+  TControl& control_;
+  Kind kind_;
+  HWND hwnd_;
+  WNDPROC previousProc_ = nullptr;
+};
+
+class TimerPeer : public TPeer {
+ public:
+  TimerPeer(TTimer& timer, HWND owner) : timer_(timer), owner_(owner), id_(theNextTimerId++) {
+    theTimers[id_] = this;
+    Apply();
+  }
+  ~TimerPeer() override {
+    KillTimer(owner_, id_);
+    theTimers.erase(id_);
+  }
+  void Changed(TProperty) override { Apply(); }
+  void Tick() {
+    Application->Dispatch([this] { timer_.Tick(); });
+  }
+
+ private:
+  // A timer that is enabled again, or given a new interval, counts from now.
+  void Apply() {
+    if (timer_.Enabled() && timer_.Interval() > 0) {
+      SetTimer(owner_, id_, timer_.Interval(), nullptr);
+    } else {
+      KillTimer(owner_, id_);
+    }
+  }
+
+  TTimer& timer_;
+  HWND owner_;
+  UINT_PTR id_;
+};
+
+// What every window that holds controls does with its children's messages: notifications go to the
+// child's peer; labels and group boxes are drawn on the face colour, the read-only memo on the window
+// colour (a read-only EDIT asks as a static control does).
+bool ChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_COMMAND && lParam != 0) {
+    if (ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam))) {
+      peer->Command(HIWORD(wParam));
+      result = 0;
+      return true;
+    }
+  } else if (message == WM_CTLCOLORSTATIC) {
+    ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam));
+    const int colour = peer != nullptr && peer->Type() == Kind::Memo ? COLOR_WINDOW : COLOR_BTNFACE;
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, GetSysColor(colour == COLOR_WINDOW ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(colour));
+    result = reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+    return true;
+  }
+  return false;
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (ChildMessage(message, wParam, lParam, result)) return result;
+  switch (message) {
+    case WM_TIMER: {
+      auto timer = theTimers.find(static_cast<UINT_PTR>(wParam));
+      if (timer != theTimers.end()) timer->second->Tick();
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      ControlPeer* peer = PeerOf(hwnd);
+      const bool window = peer != nullptr && static_cast<TForm&>(peer->Control()).Color == TColor::Window;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_ACTIVATE: {
+      // The focused control is kept while another window is active and given back on return.
+      static HWND focused = nullptr;
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        focused = GetFocus();
+      } else if (focused != nullptr && IsChild(hwnd, focused)) {
+        SetFocus(focused);
+        return 0;
+      }
+      break;
+    }
+    case WM_DESTROY:
+      if (hwnd == theMainWindow) {
+        theMainWindow = nullptr;
+        PostQuitMessage(0);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (ChildMessage(message, wParam, lParam, result)) return result;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    ControlPeer* peer = PeerOf(hwnd);
+    const TBevel bevel = peer != nullptr ? static_cast<TPanel&>(peer->Control()).BevelOuter : TBevel::Raised;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (bevel == TBevel::Raised) DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
+    if (bevel == TBevel::Lowered) DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
+    EndPaint(hwnd, &paint);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A system group box that holds controls: their notifications reach us through it.
+LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (ChildMessage(message, wParam, lParam, result)) return result;
+  if (message == WM_ERASEBKGND) {
+    // The system's group box draws its frame and title only; the inside is the face colour.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  ControlPeer* peer = PeerOf(hwnd);
+  if (peer == nullptr || peer->PreviousProc() == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return CallWindowProcW(peer->PreviousProc(), hwnd, message, wParam, lParam);
+}
+
+void RegisterClasses() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  HICON icon = LoadIconW(Instance(), kIconName);
+  HICON smallIcon = static_cast<HICON>(LoadImageW(Instance(), kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof form;
+  form.lpfnWndProc = FormProc;
+  form.hInstance = Instance();
+  form.hIcon = icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  form.hIconSm = smallIcon;
+  form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  form.lpszClassName = kFormClass;
+  RegisterClassExW(&form);
+
+  WNDCLASSEXW panel{};
+  panel.cbSize = sizeof panel;
+  panel.lpfnWndProc = PanelProc;
+  panel.hInstance = Instance();
+  panel.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  panel.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  panel.lpszClassName = kPanelClass;
+  RegisterClassExW(&panel);
+}
+
+struct NativeKind {
+  Kind kind;
+  const wchar_t* windowClass;
+  DWORD style;
+  DWORD exStyle;
+};
+
+// The native class and styles for a child control, or false for a kind this backend does not know.
+bool Describe(TControl& control, NativeKind& out) {
+  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+    (void)panel;
+    out = {Kind::Panel, kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+  } else if (dynamic_cast<TGroupBox*>(&control) != nullptr) {
+    out = {Kind::GroupBox, L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
+  } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+    out = {Kind::Label, L"STATIC", static_cast<DWORD>(SS_LEFT | (label->ShowAccelChar ? 0 : SS_NOPREFIX)), 0};
+  } else if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
+    const DWORD style = combo->Style == TComboBoxStyle::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
+    out = {Kind::ComboBox, L"COMBOBOX", style | WS_VSCROLL | WS_TABSTOP, 0};
+  } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+    DWORD style = ES_MULTILINE | ES_LEFT | ES_AUTOVSCROLL | WS_TABSTOP;
+    if (memo->ReadOnly) style |= ES_READONLY;
+    if (!memo->WordWrap) style |= ES_AUTOHSCROLL;  // without it an EDIT wraps long lines at words
+    if (memo->ScrollBars != TScrollStyle::None) style |= WS_VSCROLL;
+    if (memo->ScrollBars == TScrollStyle::Both) style |= WS_HSCROLL;
+    out = {Kind::Memo, L"EDIT", style, WS_EX_CLIENTEDGE};
+  } else if (dynamic_cast<TListBox*>(&control) != nullptr) {
+    out = {Kind::ListBox, L"LISTBOX", LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+  } else if (dynamic_cast<TButton*>(&control) != nullptr) {
+    out = {Kind::Button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Children in their tab order (the order IsDialogMessage walks them); those that take no focus after.
+std::vector<TControl*> InTabOrder(const TWinControl& parent) {
+  std::vector<TControl*> children = parent.Controls();
+  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
+    const int left = a->TabOrder < 0 ? 1 << 30 : a->TabOrder;
+    const int right = b->TabOrder < 0 ? 1 << 30 : b->TabOrder;
+    return left < right;
+  });
+  return children;
+}
+
+void RealiseChildren(const TWinControl& parent, HWND parentWindow) {
+  for (TControl* child : InTabOrder(parent)) {
+    NativeKind native;
+    if (!Describe(*child, native)) continue;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | native.style;
+    if (child->Visible()) style |= WS_VISIBLE;
+    if (!child->Enabled()) style |= WS_DISABLED;
+    const int height = child->Height() + (native.kind == Kind::ComboBox ? kDropDownHeight : 0);
+    HWND window = CreateWindowExW(native.exStyle, native.windowClass, L"", style, child->Left(), child->Top(),
+                                  child->Width(), height, parentWindow, nullptr, Instance(), nullptr);
+    if (window == nullptr) continue;
+    auto peer = std::make_unique<ControlPeer>(*child, native.kind, window);
+    if (native.kind == Kind::GroupBox) peer->Subclass(GroupBoxProc);
+    peer->Load();
+    child->Peer = std::move(peer);
+    if (auto* container = dynamic_cast<TWinControl*>(child)) RealiseChildren(*container, window);
+  }
+}
+
+class Win32Backend : public TFormsBackend {
+ public:
+  void Show(TForm& form) override {
+    RegisterClasses();
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    if (form.BorderStyle == TBorderStyle::Sizeable) style |= WS_THICKFRAME;
+    if (form.BorderIconMinimize) style |= WS_MINIMIZEBOX;
+    if (form.BorderIconMaximize) style |= WS_MAXIMIZEBOX;
+    const DWORD exStyle = WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, form.ClientWidth, form.ClientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    int left = form.Left();
+    int top = form.Top();
+    if (form.Position != TPosition::Designed) {
+      RECT work;
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      left = work.left + (work.right - work.left - width) / 2;
+      top = work.top + (work.bottom - work.top - height) / 2;
+    }
+    HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width, height,
+                                  nullptr, nullptr, Instance(), nullptr);
+    if (window == nullptr) return;
+    auto peer = std::make_unique<ControlPeer>(form, Kind::Form, window);
+    peer->Load();
+    form.Peer = std::move(peer);
+    RealiseChildren(form, window);
+    for (TTimer* timer : form.Timers()) timer->Peer = std::make_unique<TimerPeer>(*timer, window);
+
+    if (Application->MainForm() == &form || theMainWindow == nullptr) theMainWindow = window;
+    // Accelerator marks are underlined at all times, not only once the Alt key has been pressed.
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    if (HWND first = GetNextDlgTabItem(window, nullptr, FALSE)) SetFocus(first);
+  }
+
+  void Run() override {
+    MSG message;
+    while (theMainWindow != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (theMainWindow != nullptr && IsDialogMessageW(theMainWindow, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  void MessageBox(const TMessageBoxRequest& request) override {
+    HWND owner = theMainWindow != nullptr && IsWindow(theMainWindow) ? theMainWindow : nullptr;
+    UINT flags = MB_OK | MB_SETFOREGROUND | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL);
+    if (request.icon == TMessageIcon::Error) flags |= MB_ICONERROR;
+    MessageBoxW(owner, Wide(request.text).c_str(), Wide(request.caption).c_str(), flags);
+  }
+
+  void Quit() override { PostQuitMessage(0); }
+};
+
+}  // namespace
+
+HWND NativeWindow(const TControl& control) {
+  auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
+  return peer != nullptr ? peer->Window() : nullptr;
+}
+
+}  // namespace win32forms
+
+TFormsBackend& PlatformBackend() {
+  static win32forms::Win32Backend backend;
+  return backend;
+}

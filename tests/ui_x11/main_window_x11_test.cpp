@@ -1,0 +1,140 @@
+// The tool's window on a real X server, driven by real clicks and keys, against the simulator.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/forms/backend.h"
+#include "platform/forms/fltk/fltk_backend.h"
+#include "sim_process.h"
+#include "ui/MUnit.h"
+#include "x11_session.h"
+
+// Xlib's headers (through FLTK's) define None, Status and the like as macros: they come last.
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+namespace {
+
+bool Has(const std::string& line) {
+  const auto& lines = Main->Memo1->Lines.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
+  return text;
+}
+
+class MainWindowX11 : public ::testing::Test {
+ protected:
+  // Both port names lead to places of the test's own: the simulator, or nowhere.
+  void Start(const std::string& com1) {
+    setenv("ZANBREL_COM1", com1.c_str(), 1);
+    setenv("ZANBREL_COM2", "/nonexistent/zanbrel-com2", 1);
+    Application->SetTitleFromProgram("/usr/bin/zanbrel");
+    Application->SetBackend(&PlatformBackend());
+    Application->CreateForm(Main);
+    PlatformBackend().Show(*Main);
+    ASSERT_TRUE(MapWindow(*Main));
+    window = WindowOf(*Main);
+  }
+  void TearDown() override {
+    delete Main;
+    Main = nullptr;
+  }
+  unsigned long window = 0;
+};
+
+TEST_F(MainWindowX11, AppearsAsZanbrelWithItsClientAreaClassAndFixedSize) {
+  Start("/nonexistent/zanbrel-com1");
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(fl_display, window, &attributes), 0);
+  EXPECT_EQ(attributes.width, 679);
+  EXPECT_EQ(attributes.height, 769);
+  EXPECT_EQ(attributes.x, (DisplayWidth(fl_display, 0) - 679) / 2);
+  EXPECT_EQ(attributes.y, (DisplayHeight(fl_display, 0) - 769) / 2);
+  char* name = nullptr;
+  ASSERT_NE(XFetchName(fl_display, window, &name), 0);
+  EXPECT_STREQ(name, "Zanbrel");
+  XFree(name);
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(fl_display, window, &hint), 0);
+  EXPECT_STREQ(hint.res_name, "zanbrel");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  XSizeHints sizes{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(fl_display, window, &sizes, &supplied), 0);
+  EXPECT_EQ(sizes.min_width, sizes.max_width);
+  EXPECT_EQ(sizes.min_height, sizes.max_height);
+}
+
+TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesThroughTheEscrow) {
+  SimProcess sim;
+  Start(sim.LinkPath());
+  const TPlace connect = PlaceOf(*Main->ConButton);
+  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
+  ASSERT_TRUE(PumpUntil([] { return Has("Включен (Idling) - 11h"); }, 30s));
+  EXPECT_TRUE(Has("Подано питание (Power Up) - 40h"));
+  EXPECT_EQ(Main->ConButton->Caption(), "Disconnect");
+  EXPECT_FALSE(Main->ComboBox1->Enabled());
+  EXPECT_EQ(Main->ListBox1->Items.Count(), 8);
+
+  sim.Send("insert 2");
+  ASSERT_TRUE(
+      PumpUntil([] { return Has("Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"); }, 30s));
+  const TPlace stack = PlaceOf(*Main->AcceptButton1);
+  ASSERT_TRUE(Drive([&] { Click(window, stack.cx(), stack.cy()); }));
+  ASSERT_TRUE(PumpUntil([] { return Has("Уложена (Stacked) - 16h"); }, 30s));
+
+  // The log, copied as a technician does: a click in it, Ctrl+A, Ctrl+C.
+  const TPlace memo = PlaceOf(*Main->Memo1);
+  ToolResult clipboard;
+  std::string shown;
+  ASSERT_TRUE(Drive([&] {
+    Click(window, memo.cx(), memo.cy());
+    Keys({"ctrl+a", "ctrl+c"});
+    std::this_thread::sleep_for(200ms);
+    clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
+  }));
+  const std::string logged = Joined(Main->Memo1->Lines.Lines());
+  // Polling may have added a line after the copy: the copy is the log as it was then.
+  EXPECT_EQ(logged.compare(0, clipboard.out.size(), clipboard.out), 0);
+  EXPECT_NE(clipboard.out.find("Уложена (Stacked) - 16h"), std::string::npos);
+
+  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
+  ASSERT_TRUE(PumpUntil([] { return Main->ConButton->Caption() == "Connect"; }, 30s));
+  EXPECT_TRUE(Main->ComboBox1->Enabled());
+}
+
+TEST_F(MainWindowX11, OpenFailureShowsAModalMessageBoxThatEnterCloses) {
+  Start("/nonexistent/zanbrel-com1");
+  const TPlace connect = PlaceOf(*Main->ConButton);
+  const TPlace hold = PlaceOf(*Main->HoldButton);
+  TModalSnapshot seen;
+  bool closed = false;
+  ASSERT_TRUE(Drive([&] {
+    Click(window, connect.cx(), connect.cy());
+    if (!WaitFor([] { return ModalSnapshot().up; }, 20s)) return;
+    seen = ModalSnapshot();
+    Click(window, hold.cx(), hold.cy());  // not taken while the box is up
+    Keys({"Return"});
+    closed = WaitFor([] { return !ModalSnapshot().up; }, 10s);
+  }));
+  ASSERT_TRUE(seen.up);
+  EXPECT_EQ(seen.caption, "zanbrel");
+  bool text = false;
+  for (const TModalWidget& widget : seen.widgets) {
+    EXPECT_FALSE(widget.icon);
+    text = text || widget.label.rfind("Ошибка подключения!!!\n", 0) == 0;
+  }
+  EXPECT_TRUE(text);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Main->ConButton->Caption(), "Connect");
+  EXPECT_TRUE(Main->Memo1->Lines.Lines().empty());
+}
+
+}  // namespace

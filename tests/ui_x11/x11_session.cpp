@@ -1,0 +1,185 @@
+#include "x11_session.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+#include "platform/forms/fltk/fltk_backend.h"
+#include "platform/forms/fltk/widgets.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex snapshotLock;
+TModalSnapshot snapshot;
+std::atomic<bool> closeModal{false};  // a driver script has ended: no box may be left to hang the loop
+
+// Every 10 ms, in whichever loop runs (a message box runs its own): what the modal window shows.
+void TakeSnapshot(void*) {
+  TModalSnapshot now;
+  Fl_Window* modal = Fl::modal();
+  if (modal != nullptr && closeModal) modal->hide();
+  if (modal != nullptr && modal->shown()) {
+    now.up = true;
+    now.window = fl_xid(modal);
+    now.caption = modal->label() != nullptr ? modal->label() : "";
+    now.x = modal->x();
+    now.y = modal->y();
+    now.w = modal->w();
+    now.h = modal->h();
+    for (int i = 0; i < modal->children(); ++i) {
+      Fl_Widget* child = modal->child(i);
+      now.widgets.push_back({child->label() != nullptr ? child->label() : "", child->x(), child->y(),
+                             child->w(), child->h(), dynamic_cast<ErrorMark*>(child) != nullptr});
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(snapshotLock);
+    snapshot = now;
+  }
+  Fl::repeat_timeout(0.01, TakeSnapshot);
+}
+
+void WatchModal() {
+  static const bool started = [] {
+    Fl::add_timeout(0.01, TakeSnapshot);
+    return true;
+  }();
+  (void)started;
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  WatchModal();
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    Fl::wait(0.02);
+  }
+  return true;
+}
+
+bool Drive(const std::function<void()>& script, std::chrono::milliseconds limit) {
+  std::atomic<bool> finished{false};
+  std::thread driver([&] {
+    script();
+    closeModal = true;
+    finished = true;
+  });
+  const bool inTime = PumpUntil([&] { return finished.load(); }, limit);
+  if (!inTime) {
+    // The script's own waits all have deadlines: let it end, then report the overrun.
+    PumpUntil([&] { return finished.load(); }, 120s);
+  }
+  driver.join();
+  closeModal = false;
+  return inTime;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+  ToolResult result;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return result;
+  }
+  const auto deadline = Clock::now() + limit;
+  bool open = true;
+  while (open && Clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char chunk[4096];
+      const ssize_t n = read(out[0], chunk, sizeof chunk);
+      if (n > 0) {
+        result.out.append(chunk, static_cast<std::size_t>(n));
+      } else {
+        open = false;
+      }
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return result;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+unsigned long WindowOf(const TForm& form) {
+  auto* window = static_cast<Fl_Window*>(FltkWidget(form));
+  return window != nullptr && window->shown() ? fl_xid(window) : 0;
+}
+
+bool MapWindow(const TForm& form) {
+  return PumpUntil([&] {
+    const Window id = WindowOf(form);
+    if (id == 0) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fl_display, id, &attributes) != 0 && attributes.map_state == IsViewable;
+  });
+}
+
+void Click(unsigned long window, int x, int y, int button) {
+  RunTool({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+           "click", std::to_string(button)});
+}
+
+void Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "30"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  RunTool(argv);
+}
+
+TPlace PlaceOf(const TControl& control) {
+  TPlace place{control.Left(), control.Top(), control.Width(), control.Height()};
+  for (const TWinControl* p = control.Parent(); p != nullptr && p->Parent() != nullptr; p = p->Parent()) {
+    place.x += p->Left();
+    place.y += p->Top();
+  }
+  return place;
+}
+
+TModalSnapshot ModalSnapshot() {
+  std::lock_guard<std::mutex> hold(snapshotLock);
+  return snapshot;
+}
