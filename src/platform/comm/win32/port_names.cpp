@@ -1,0 +1,32 @@
+// Port names and error texts on Windows.
+//
+// "COM1" and "COM2" are the system's own port names: CreateFileA opens them as they are (the
+// "\\.\COMn" form is needed only from COM10 on). The reason for a failure is the system's message for
+// the error code, in the user's language, as FormatMessageW gives it, converted to UTF-8.
+#include <string>
+
+#include "port_names.h"
+#include "platform/text/utf16.h"
+
+namespace comm {
+
+std::string PortDevicePath(const std::string& portName) {
+  if (portName == "COM1" || portName == "COM2") return portName;
+  return {};
+}
+
+std::string DescribeError(DWORD error) {
+  wchar_t* message = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::wstring text;
+  if (length != 0 && message != nullptr) text.assign(message, length);
+  if (message != nullptr) LocalFree(message);
+  // The system ends its messages with a line break (and sometimes a blank): one line is wanted.
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return "error " + std::to_string(error);
+  return text::Utf16ToUtf8(text);
+}
+
+}  // namespace comm

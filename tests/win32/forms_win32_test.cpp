@@ -1,0 +1,248 @@
+// The Win32 backend: the tool's window realised as native controls (under Wine on an X display), and
+// the model's changes, clicks and timer ticks passing between the controls and their windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/forms/backend.h"
+#include "platform/forms/win32/native.h"
+#include "platform/text/utf16.h"
+#include "ui/MUnit.h"
+
+namespace {
+
+using win32forms::NativeWindow;
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[4096] = L"";
+  GetWindowTextW(window, text, 4096);
+  return text;
+}
+
+LONG_PTR Style(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
+
+LOGFONTW FontOf(HWND window) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+// Handles what is waiting (paints, notifications) without waiting for more.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+class TMainWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Application->SetTitleFromProgram("zanbrel.exe");
+    Application->SetBackend(&PlatformBackend());
+    Application->CreateForm(Main);
+    PlatformBackend().Show(*Main);
+    Pump();
+  }
+  static void TearDownTestSuite() {
+    delete Main;
+    Main = nullptr;
+    Application->SetBackend(nullptr);
+  }
+};
+
+TEST_F(TMainWindow, IsAFixedWindowWithTheClientSizeCentredOnTheDesktop) {
+  HWND window = NativeWindow(*Main);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(ClassOf(window), win32forms::kFormClass);
+  EXPECT_EQ(TextOf(window), L"Zanbrel");
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 679);
+  EXPECT_EQ(client.bottom, 769);
+  const LONG_PTR style = Style(window);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+  EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+  RECT frame, work;
+  GetWindowRect(window, &frame);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_LE(std::abs((frame.left - work.left) - (work.right - frame.right)), 1);
+  EXPECT_LE(std::abs((frame.top - work.top) - (work.bottom - frame.bottom)), 1);
+}
+
+TEST_F(TMainWindow, UsesTahomaAndTheMemoFixedsysInTheRussianCharacterSet) {
+  const LOGFONTW button = FontOf(NativeWindow(*Main->AcceptButton1));
+  EXPECT_STREQ(button.lfFaceName, L"Tahoma");
+  EXPECT_EQ(button.lfHeight, -11);
+  const LOGFONTW memo = FontOf(NativeWindow(*Main->Memo1));
+  EXPECT_STREQ(memo.lfFaceName, L"Fixedsys");
+  EXPECT_EQ(memo.lfHeight, -13);
+  EXPECT_EQ(memo.lfCharSet, RUSSIAN_CHARSET);
+}
+
+TEST_F(TMainWindow, ControlsAreTheSystemsOwnWithTheirTexts) {
+  EXPECT_EQ(ClassOf(NativeWindow(*Main->AcceptButton1)), L"Button");
+  EXPECT_EQ(TextOf(NativeWindow(*Main->AcceptButton1)), text::Utf8ToUtf16("Принять Stack1"));
+  EXPECT_EQ(ClassOf(NativeWindow(*Main->Label1)), L"Static");
+  EXPECT_EQ(TextOf(NativeWindow(*Main->Label1)), text::Utf8ToUtf16("Порт подключения:"));
+  EXPECT_EQ(Style(NativeWindow(*Main->Label1)) & SS_NOPREFIX, 0) << "'&' marks the accelerator";
+  HWND group = NativeWindow(*Main->GroupBox1);
+  EXPECT_EQ(Style(group) & BS_TYPEMASK, BS_GROUPBOX);
+  EXPECT_EQ(TextOf(group), text::Utf8ToUtf16(" Каналы: "));
+
+  HWND combo = NativeWindow(*Main->ComboBox1);
+  EXPECT_EQ(Style(combo) & 3, CBS_DROPDOWNLIST);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(TextOf(combo), L"COM1");
+
+  HWND memo = NativeWindow(*Main->Memo1);
+  EXPECT_EQ(ClassOf(memo), L"Edit");
+  const LONG_PTR memoStyle = Style(memo);
+  EXPECT_EQ(memoStyle & (ES_MULTILINE | ES_READONLY), ES_MULTILINE | ES_READONLY);
+  EXPECT_EQ(memoStyle & (WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL), 0) << "no scroll bars; long lines wrap";
+
+  HWND list = NativeWindow(*Main->ListBox1);
+  EXPECT_FALSE(IsWindowEnabled(list));
+  EXPECT_EQ(Style(list) & LBS_NOINTEGRALHEIGHT, LBS_NOINTEGRALHEIGHT);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 13);
+
+  // Positions are the model's, within the parent.
+  RECT button;
+  GetWindowRect(NativeWindow(*Main->AcceptButton1), &button);
+  MapWindowPoints(nullptr, NativeWindow(*Main->Panel2), reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_EQ(button.left, 3);
+  EXPECT_EQ(button.top, 3);
+  EXPECT_EQ(button.right - button.left, 88);
+  EXPECT_EQ(button.bottom - button.top, 26);
+}
+
+TEST_F(TMainWindow, TabMovesThroughTheControlsInTheirTabOrder) {
+  HWND window = NativeWindow(*Main);
+  const std::vector<TControl*> expected = {Main->Memo1,         Main->ComboBox1,     Main->ConButton,
+                                           Main->AcceptButton1, Main->ReturnButton,  Main->AcceptButton2,
+                                           Main->HoldButton,    Main->Button1,       Main->UnInhButton,
+                                           Main->InhibButton};
+  HWND at = nullptr;
+  for (TControl* control : expected) {
+    at = GetNextDlgTabItem(window, at, FALSE);
+    EXPECT_EQ(at, NativeWindow(*control)) << control->Name;
+  }
+  EXPECT_EQ(GetNextDlgTabItem(window, at, FALSE), NativeWindow(*Main->Memo1)) << "and round again";
+}
+
+TEST_F(TMainWindow, LogLinesAreAppendedAndClearedInTheMemo) {
+  HWND memo = NativeWindow(*Main->Memo1);
+  Main->Memo1->Lines.Add("Включен (Idling) - 11h");
+  Main->Memo1->Lines.Add("Подтверждено (ACK) - 50h");
+  EXPECT_EQ(TextOf(memo), text::Utf8ToUtf16("Включен (Idling) - 11h\r\nПодтверждено (ACK) - 50h\r\n"));
+  Main->Memo1->Lines.Clear();
+  EXPECT_EQ(TextOf(memo), L"");
+}
+
+TEST_F(TMainWindow, TheChannelListAndTheVersionLabelsFollowTheModel) {
+  HWND list = NativeWindow(*Main->ListBox1);
+  Main->ListBox1->Items.Add("01 - 10");
+  Main->ListBox1->Items.Add("02 - 50");
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  wchar_t item[32] = L"";
+  SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, L"02 - 50");
+  Main->ListBox1->Items.Clear();
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+
+  HWND label = NativeWindow(*Main->Label5);
+  RECT before;
+  GetWindowRect(label, &before);
+  Main->Label5->SetCaption("V1.23-&Б");
+  EXPECT_EQ(TextOf(label), text::Utf8ToUtf16("V1.23-&Б"));
+  RECT after;
+  GetWindowRect(label, &after);
+  EXPECT_GT(after.right - after.left, before.right - before.left) << "an auto-sized label grows with its text";
+  Main->Label5->SetCaption("");
+
+  Main->ComboBox1->SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(NativeWindow(*Main->ComboBox1)));
+  Main->ComboBox1->SetEnabled(true);
+  EXPECT_TRUE(IsWindowEnabled(NativeWindow(*Main->ComboBox1)));
+}
+
+// A small form of its own for clicks, selections and ticks.
+class SmallForm : public TForm {
+ public:
+  explicit SmallForm(TComponent* owner) : TForm(owner) {
+    ClientWidth = 200;
+    ClientHeight = 100;
+    SetCaption("Small");
+    button = new TButton(this);
+    button->SetParent(this);
+    button->SetBounds(10, 10, 80, 24);
+    button->SetCaption("Go");
+    button->TabOrder = 0;
+    combo = new TComboBox(this);
+    combo->SetParent(this);
+    combo->SetBounds(100, 10, 80, 21);
+    combo->TabOrder = 1;
+    combo->Items.Add("COM1");
+    combo->Items.Add("COM2");
+    combo->SetItemIndex(0);
+    timer = new TTimer(this);
+    timer->SetInterval(20);
+    timer->SetEnabled(false);
+    deadline = new TTimer(this);
+    deadline->SetInterval(10000);
+    deadline->SetEnabled(false);
+  }
+  TButton* button;
+  TComboBox* combo;
+  TTimer* timer;
+  TTimer* deadline;
+};
+
+TEST(Win32Backend, AClickRunsTheHandlerAndTheComboTellsTheModel) {
+  SmallForm form(nullptr);
+  int clicks = 0;
+  form.button->OnClick = [&](TObject*) { ++clicks; };
+  PlatformBackend().Show(form);
+  SendMessageW(NativeWindow(*form.button), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  form.button->SetEnabled(false);
+  SendMessageW(NativeWindow(*form.button), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(clicks, 1) << "a disabled button is not clicked";
+
+  HWND combo = NativeWindow(*form.combo);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+  EXPECT_EQ(form.combo->Text(), "COM2");
+}
+
+TEST(Win32Backend, TheTimerTicksThroughTheMessageLoopUntilStopped) {
+  SmallForm form(nullptr);
+  int ticks = 0;
+  form.timer->OnTimer = [&](TObject*) {
+    if (++ticks == 3) {
+      form.timer->SetEnabled(false);
+      PlatformBackend().Quit();
+    }
+  };
+  form.deadline->OnTimer = [&](TObject*) { PlatformBackend().Quit(); };  // bounds the wait
+  PlatformBackend().Show(form);
+  form.timer->SetEnabled(true);
+  form.deadline->SetEnabled(true);
+  PlatformBackend().Run();
+  EXPECT_EQ(ticks, 3);
+}
+
+}  // namespace
