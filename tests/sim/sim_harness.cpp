@@ -1,5 +1,7 @@
 #include "sim_harness.h"
 
+#include <algorithm>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -42,8 +44,10 @@ std::uint16_t Crc(const Bytes& bytes) {
 }
 
 Bytes Frame(const Bytes& body) {
-  Bytes frame{0xFC, static_cast<std::uint8_t>(body.size() + 4)};
-  frame.insert(frame.end(), body.begin(), body.end());
+  Bytes frame(body.size() + 2);
+  frame[0] = 0xFC;
+  frame[1] = static_cast<std::uint8_t>(body.size() + 4);
+  std::copy(body.begin(), body.end(), frame.begin() + 2);
   const std::uint16_t crc = Crc(frame);
   frame.push_back(crc & 0xFF);
   frame.push_back(crc >> 8);
