@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "decode/decoder.h"
+#include "main_window.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
@@ -79,18 +80,9 @@ const std::set<std::string>& TableLines() {
   return lines;
 }
 
-class Faults : public testing::Test {
+class Faults : public MainWindowTest {
  protected:
-  void SetUp() override {
-    Application->UnshownMessages.clear();
-    Application->CreateForm(Main);
-  }
-  void TearDown() override {
-    delete Main;
-    Main = nullptr;
-  }
 
-  const Lines& Log() const { return Main->Memo1->Lines.Lines(); }
 
   // One timer tick, as the message loop runs it; it must come back.
   void Tick() {

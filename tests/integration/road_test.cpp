@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "main_window.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
@@ -22,18 +23,9 @@ const char* const kIdling = "Включен (Idling) - 11h";
 const char* const kReturning = "Возвращение (Returning) - 18h";
 const char* const kAccepting = "Принятие (Accepting) - 12h";
 
-class Road : public testing::Test {
+class Road : public MainWindowTest {
  protected:
-  void SetUp() override {
-    Application->UnshownMessages.clear();
-    Application->CreateForm(Main);
-  }
-  void TearDown() override {
-    delete Main;
-    Main = nullptr;
-  }
 
-  const Lines& Log() const { return Main->Memo1->Lines.Lines(); }
 
   // Polls as the timer does, a tick every 200 ms, until `line` is logged anew (or gives up).
   bool PollUntil(const std::string& line, int ticks = 40) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/cp1251.h"
+#include "main_window.h"
 #include "pty_pair.h"
 #include "ui/MUnit.h"
 
@@ -112,23 +113,14 @@ struct DeviceScript {
   }
 };
 
-class Window : public testing::Test {
+class Window : public MainWindowTest {
  protected:
-  void SetUp() override {
-    Application->UnshownMessages.clear();
-    Application->CreateForm(Main);
-  }
-  void TearDown() override {
-    delete Main;
-    Main = nullptr;
-  }
 
   Bytes Heard(std::size_t i) {
     const auto frames = device.Frames();
     return i < frames.size() ? frames[i].frame : Bytes{};
   }
   static Bytes Sent(const StoredFrame& f) { return Bytes(f.Frame(), f.Frame() + f.Length()); }
-  const Lines& Log() const { return Main->Memo1->Lines.Lines(); }
   const Lines& Channels() const { return Main->ListBox1->Items.Lines(); }
 
   PtyPair pty;
