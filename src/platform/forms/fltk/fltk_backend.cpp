@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +38,10 @@ const char* WindowClass() {
 // Once per process: fonts, label types, the face colour behind FLTK's bevels, the icon.
 void Prepare() {
   static const bool done = [] {
+    // The window has no text entry (the log is read-only, the port list a drop-down list), so the
+    // input method's compose table, some 6000 lines that Xlib parses at every start (about 10 ms),
+    // is never used: an empty one stands in, unless the user has named one.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     UseFontFolders();
     UseLabelTypes();
     Fl::background(240, 240, 240);
@@ -44,7 +49,9 @@ void Prepare() {
     static std::vector<std::vector<std::uint8_t>> pixels;
     static std::vector<std::unique_ptr<Fl_RGB_Image>> images;
     std::vector<const Fl_RGB_Image*> icons;
-    for (int size : {16, 32, 48, 64, 128}) {
+    // The sizes window managers show. Each pixel is drawn from 16 samples, so 64 and 128 as well
+    // would cost six times as much, some 10 ms at every start.
+    for (int size : {16, 32, 48}) {
       pixels.push_back(DrawAppIcon(size));
       images.push_back(std::make_unique<Fl_RGB_Image>(pixels.back().data(), size, size, 4));
       icons.push_back(images.back().get());
@@ -326,6 +333,11 @@ class TListPeer : public TWidgetPeer {
 // reads the display's events), not from the tick itself: FLTK runs a timeout that is already due
 // within the same pass, so a tick re-armed from inside a long handler would run again and again
 // without the loop ever handling a click.
+//
+// FLTK 1.3 takes the lateness of the timeout that ran last off the time of every timeout added
+// after it (add_timeout counts as repeat_timeout does, even from a check). The next tick's time
+// gives that lateness back; otherwise a tick that came late made the next one come as much early,
+// and the period's jitter doubled.
 class TTimerPeer : public TPeer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -358,6 +370,7 @@ class TTimerPeer : public TPeer {
     const std::shared_ptr<bool> alive = alive_;
     const unsigned generation = generation_;
     const Clock::time_point started = due_;
+    late_ = Clock::now() - started;
     Application->Dispatch([this] { timer_.Tick(); });
     if (!*alive || generation != generation_) return;  // gone, or restarted or stopped by the handler
     due_ = started + Interval();
@@ -368,11 +381,12 @@ class TTimerPeer : public TPeer {
     Fl::remove_check(&TTimerPeer::OnCheck, this);
     const Clock::time_point now = Clock::now();
     if (due_ < now) due_ = now;  // fell due during the handler: once, right away, and paced from here
-    Fl::add_timeout(Seconds(due_ - now), &TTimerPeer::OnTimeout, this);
+    Fl::add_timeout(Seconds(due_ - now + late_), &TTimerPeer::OnTimeout, this);
   }
 
   TTimer& timer_;
   Clock::time_point due_{};
+  Clock::duration late_{};  // how late the last tick ran
   unsigned generation_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Turns the raw files of one bench/run into the table of figures.
+
+    analyze.py RESULTS_DIR
+
+Reads, where present (bench/run writes them):
+  decoder.json             Google Benchmark output of zanbrel-decoder-bench
+  core.out, core.trace     zanbrel-headless's own figures and the simulator's trace of that run
+  floor.out                CPU of the bare wake-ups a poll cannot do without, on this machine
+  timing.strace, .press,   the windowed tool under strace: its port syscalls, the press of Connect,
+  timing.port, .trace      the port's path, and the simulator's trace
+  poll.trace, poll.cpu     the windowed tool without strace: trace and CPU samples
+  startup-NAME.txt         zanbrel-xprobe startup output, repeated
+  machine.txt              what the machine was doing
+Prints a Markdown table, figure by figure, with the target and whether it was met.
+"""
+import json
+import os
+import re
+import statistics
+import sys
+
+STATUS = "FC 05 11 27 56"
+INHIBIT_OFF = "FC 06 C3 00 04 D6"
+PAUSE_MS = 65.0
+CONNECT_PAUSE_MS = 1000.0
+
+
+def percentile(values, p):
+    """Nearest-rank percentile: the smallest value with at least p% of the values at or below it."""
+    ordered = sorted(values)
+    rank = max(1, -(-len(ordered) * p // 100))
+    return ordered[int(rank) - 1]
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def trace_frames(path):
+    """(ms, direction, hex) for each frame line of a simulator trace."""
+    frames = []
+    for line in read(path).splitlines():
+        m = re.match(r"^(\d+\.\d+) (host|dev) (?!bad|junk)([0-9A-F ]+)$", line.strip())
+        if m:
+            frames.append((float(m.group(1)), m.group(2), m.group(3).strip()))
+    return frames
+
+
+def poll_intervals(path, count):
+    """Tick-to-tick times of the status requests after the connect's inhibit-off frame."""
+    frames = trace_frames(path)
+    start = next((i for i, f in enumerate(frames) if f[1] == "host" and f[2] == INHIBIT_OFF), None)
+    if start is None:
+        return []
+    stamps = [f[0] for f in frames[start + 1:] if f[1] == "host" and f[2] == STATUS]
+    gaps = [b - a for a, b in zip(stamps, stamps[1:])]
+    return gaps[:count]
+
+
+def unescape(text):
+    """The bytes of a string argument as strace -xx prints it."""
+    return bytes(int(h, 16) for h in re.findall(r"\\x([0-9a-f]{2})", text))
+
+
+def strace_port_calls(path, port):
+    """The port's syscalls from strace -f -ttt -T -xx: (start s, name, args, result, duration s)."""
+    calls, pending = [], {}
+    fd = None
+    pattern = re.compile(r"^(\d+)\s+(\d+\.\d+) (.*)$")
+    for line in read(path).splitlines():
+        m = pattern.match(line)
+        if not m:
+            continue
+        pid, stamp, rest = m.group(1), float(m.group(2)), m.group(3)
+        if rest.endswith("<unfinished ...>"):
+            pending[pid] = (stamp, rest[: -len("<unfinished ...>")])
+            continue
+        r = re.match(r"^<\.\.\. \w+ resumed>(.*)$", rest)
+        if r and pid in pending:
+            stamp, head = pending.pop(pid)
+            rest = head + r.group(1)
+        c = re.match(r"^(\w+)\((.*)\)\s+= (-?\d+)[^<]*<(\d+\.\d+)>$", rest)
+        if not c:
+            continue
+        name, args, result, duration = c.group(1), c.group(2), int(c.group(3)), float(c.group(4))
+        path_arg = re.search(r'"((?:\\x[0-9a-f]{2})*)"', args)
+        if name == "openat" and path_arg and unescape(path_arg.group(1)) == port.encode() and result >= 0:
+            fd = result
+            continue
+        if fd is not None and re.match(r"^%d\b" % fd, args):
+            calls.append((stamp, name, args, result, duration))
+        if name == "close" and fd is not None and args.strip() == str(fd):
+            fd = None
+    return calls
+
+
+def hex_of(args):
+    m = re.search(r'"((?:\\x[0-9a-f]{2})*)"', args)
+    return " ".join(b.upper() for b in re.findall(r"\\x([0-9a-f]{2})", m.group(1))) if m else ""
+
+
+def exchanges(calls):
+    """Per exchange: the frame written, when its write path ended, when the receive's read began, bytes read."""
+    out, current = [], None
+    for stamp, name, args, result, duration in calls:
+        if name == "write":
+            current = {"frame": hex_of(args), "end": stamp + duration}
+        elif name == "ioctl" and "TIOCOUTQ" in args and current is not None and "read" not in current:
+            current["end"] = stamp + duration
+        elif name == "read" and current is not None and "read" not in current and re.search(r",\s*255\)?$", args):
+            current["read"] = stamp
+            current["got"] = result
+            out.append(current)
+            current = None
+    return out
+
+
+def cpu_samples(path):
+    """Lines 'label polls cpu_ns' written by bench/run: per label, the first and last sample."""
+    samples = {}
+    for line in read(path).splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            samples.setdefault(parts[0], []).append((int(parts[1]), int(parts[2])))
+    return samples
+
+
+def keyvals(path):
+    values = {}
+    for line in read(path).splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            values.setdefault(parts[0], []).append(float(parts[1]))
+    return values
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, measured, target="", met=None):
+        mark = "" if met is None else ("met" if met else "**missed**")
+        self.rows.append((figure, measured, target, mark))
+
+    def show(self):
+        print("| Figure | Measured | Target | |")
+        print("|---|---|---|---|")
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def main():
+    d = sys.argv[1]
+    p = lambda name: os.path.join(d, name)
+    t = Table()
+
+    # Poll period: the windowed tool, from the simulator's trace stamps.
+    if os.path.exists(p("poll.trace")):
+        gaps = poll_intervals(p("poll.trace"), 300)
+        if gaps:
+            med, p99 = statistics.median(gaps), percentile(gaps, 99)
+            t.add("Poll period (window)", "median %.2f ms, p99 %.2f ms, min %.2f, max %.2f (%d ticks)"
+                  % (med, p99, min(gaps), max(gaps), len(gaps)),
+                  "median 200 ± 0.5 ms, p99 < 203 ms", abs(med - 200) <= 0.5 and p99 < 203 and len(gaps) >= 300)
+        else:
+            t.add("Poll period (window)", "no polls in the trace", "median 200 ± 0.5 ms, p99 < 203 ms", False)
+
+    # Receive pause and connect time: the windowed tool's own port syscalls.
+    if os.path.exists(p("timing.strace")):
+        port = read(p("timing.port")).strip()
+        ex = exchanges(strace_port_calls(p("timing.strace"), port))
+        pauses = [(e["read"] - e["end"]) * 1000 for e in ex]
+        if pauses:
+            med, p99 = statistics.median(pauses), percentile(pauses, 99)
+            t.add("Receive pause (window)", "median %.2f ms, p99 %.2f ms, max %.2f ms (%d receives)"
+                  % (med, p99, max(pauses), len(pauses)),
+                  "65 ms, p99 ≤ 67 ms", min(pauses) >= PAUSE_MS and p99 <= PAUSE_MS + 2)
+        # The same period as the tool itself keeps it: its own writes of the status request.
+        writes = [e["end"] for e in ex if e["frame"] == STATUS][1:]
+        own = [(b - a) * 1000 for a, b in zip(writes, writes[1:])]
+        if own:
+            t.add("Poll period, the tool's own writes (strace run)", "median %.2f ms, p99 %.2f ms, max %.2f (%d ticks)"
+                  % (statistics.median(own), percentile(own, 99), max(own), len(own)), "(reference)")
+        # With the answer delayed so that it is complete just before 65 ms, every status read must hold
+        # it: a short read is the tool's fault when the simulator's trace says the whole answer was on
+        # the line before the read. The two clocks are matched on the simulator's quickest sighting of
+        # a request; an answer the simulator itself sent late (a busy machine) is counted apart.
+        if os.path.exists(p("timing.delay")):
+            frames = trace_frames(p("timing.trace"))
+            sim = []  # per status request: when the simulator saw it, when its answer began
+            for i, f in enumerate(frames):
+                if f[1] == "host" and f[2] == STATUS:
+                    answer = next((g for g in frames[i + 1:] if g[1] == "dev"), None)
+                    sim.append((f[0], answer[0] if answer else None))
+            status = [e for e in ex if e["frame"] == STATUS]
+            pairs = list(zip(status, sim))
+            delayed = pairs[len(pairs) // 4:]
+            if delayed and abs(len(status) - len(sim)) <= 2:
+                offset = min(seen - e["end"] * 1000 for e, (seen, _) in pairs)
+                whole = tool_short = device_late = 0
+                for e, (seen, began) in delayed:
+                    if e["got"] >= 5:
+                        whole += 1
+                        continue
+                    complete = (began - offset) + 5 * 11 / 9.6 if began is not None else float("inf")
+                    if e["read"] * 1000 > complete + 0.5:
+                        tool_short += 1
+                    else:
+                        device_late += 1
+                t.add("Answer complete %s ms after the request: read whole" % read(p("timing.delay")).strip(),
+                      "%d of %d status reads; %d short by the tool's fault, %d because the simulator sent late"
+                      % (whole, len(delayed), tool_short, device_late), "none short by the tool", tool_short == 0)
+        press = float(read(p("timing.press")).split()[1]) if os.path.exists(p("timing.press")) else None
+        off = next((e for e in ex if e["frame"] == INHIBIT_OFF), None)
+        if press is not None and off is not None:
+            frame_ms = (off["end"] - press) * 1000
+            done_ms = (off["read"] - press) * 1000
+            least_frame = CONNECT_PAUSE_MS + 5 * PAUSE_MS
+            least_done = CONNECT_PAUSE_MS + 6 * PAUSE_MS
+            t.add("Connect: press to inhibit-off frame (window)",
+                  "%.1f ms (least %.0f ms, +%.2f%%)" % (frame_ms, least_frame, (frame_ms / least_frame - 1) * 100),
+                  "within 3%", frame_ms <= least_frame * 1.03)
+            t.add("Connect: press to its answer read, six receives (window)",
+                  "%.1f ms (least %.0f ms, +%.2f%%)" % (done_ms, least_done, (done_ms / least_done - 1) * 100),
+                  "within 3%", done_ms <= least_done * 1.03)
+
+    # CPU per poll: the windowed tool over the polling window, and the X server beside it.
+    tool_per_poll = None
+    if os.path.exists(p("poll.cpu")):
+        s = cpu_samples(p("poll.cpu"))
+        for label, name in (("tool", "CPU per poll (window)"), ("xvfb", "X server CPU per poll (for reference)")):
+            if label in s and len(s[label]) >= 2:
+                (p0, c0), (p1, c1) = s[label][0], s[label][-1]
+                polls = p1 - p0
+                if polls > 0:
+                    per = (c1 - c0) / polls / 1000
+                    if label == "tool":
+                        t.add(name, "%.1f µs (%d polls, %.1f ms CPU)" % (per, polls, (c1 - c0) / 1e6),
+                              "< 100 µs", per < 100)
+                        tool_per_poll = per
+                    else:
+                        t.add(name, "%.1f µs" % per)
+    if os.path.exists(p("floor.out")):
+        v = keyvals(p("floor.out"))
+        if "cpu_per_poll_us" in v:
+            floor = v["cpu_per_poll_us"][0]
+            t.add("Floor: a process that only wakes twice a poll (this machine)", "%.1f µs" % floor, "(reference)")
+            if tool_per_poll is not None:
+                t.add("CPU per poll above that floor (window)", "%.1f µs" % (tool_per_poll - floor), "(reference)")
+
+    # The tool without its window.
+    if os.path.exists(p("core.out")):
+        v = keyvals(p("core.out"))
+        gaps = poll_intervals(p("core.trace"), 300) if os.path.exists(p("core.trace")) else []
+        if "connect_ms" in v:
+            least = CONNECT_PAUSE_MS + 6 * PAUSE_MS
+            t.add("Core, no display: connect handler", "%.1f ms (least %.0f, +%.2f%%)"
+                  % (v["connect_ms"][0], least, (v["connect_ms"][0] / least - 1) * 100), "within 3%",
+                  v["connect_ms"][0] <= least * 1.03)
+        if gaps:
+            t.add("Core, no display: poll period", "median %.2f ms, p99 %.2f ms (%d ticks)"
+                  % (statistics.median(gaps), percentile(gaps, 99), len(gaps)), "(reference)")
+        if "cpu_per_poll_us" in v:
+            t.add("Core, no display: CPU per poll", "%.1f µs" % v["cpu_per_poll_us"][0], "(reference)")
+
+    # Start-up and peers.
+    startup = {}
+    for name in ("zanbrel", "zanbrel-b", "cutecom", "gtkterm"):
+        if os.path.exists(p("startup-%s.txt" % name)):
+            v = keyvals(p("startup-%s.txt" % name))
+            if v.get("map_ms"):
+                startup[name] = (statistics.median(v["map_ms"]), statistics.median(v["hwm_kb"]) / 1024,
+                                 len(v["map_ms"]), max(v["hwm_kb"]) / 1024, statistics.median(v.get("cpu_ms", [0])))
+    if "zanbrel" in startup:
+        ms, mb, n, mbmax, cpu = startup["zanbrel"]
+        t.add("Start-up to window mapped", "median %.1f ms (%d runs; %.1f ms of it on a CPU)" % (ms, n, cpu),
+              "< 50 ms", ms < 50)
+        t.add("Peak memory (VmHWM)", "median %.1f MB, max %.1f MB" % (mb, mbmax), "< 12 MB", mbmax < 12)
+    if "zanbrel-b" in startup:
+        ms, mb, n, mbmax, cpu = startup["zanbrel-b"]
+        t.add("Start-up, BENCH_TOOL_B, in turn with the above", "median %.1f ms (%d runs; %.1f ms on a CPU), %.1f MB"
+              % (ms, n, cpu, mb), "< 50 ms, < 12 MB", ms < 50 and mbmax < 12)
+    for peer in ("cutecom", "gtkterm"):
+        if peer in startup and "zanbrel" in startup:
+            ms, mb, n, _, _ = startup[peer]
+            zms, zmb = startup["zanbrel"][0], startup["zanbrel"][1]
+            t.add("Peer %s" % peer, "%.1f ms, %.1f MB: the tool %.1f× faster, %.1f× smaller"
+                  % (ms, mb, ms / zms, mb / zmb), "≥ 3× faster, ≥ 5× smaller", ms / zms >= 3 and mb / zmb >= 5)
+
+    # Decoder CPU per answer: each case's exchange, and what it costs above the bare pause.
+    if os.path.exists(p("decoder.json")):
+        data = json.loads(read(p("decoder.json")))
+        cpu = {}
+        for b in data.get("benchmarks", []):
+            if b.get("aggregate_name") == "median" or ("aggregate_name" not in b and b.get("run_type") == "iteration"):
+                unit = {"us": 1.0, "ns": 0.001, "ms": 1000.0}.get(b.get("time_unit", "us"), 1.0)
+                cpu[b["run_name"].split("/")[0].replace("BM_", "")] = (b["cpu_time"] * unit, b["real_time"] * unit)
+        pause = cpu.get("PauseOnly", (0.0, 0.0))[0]
+        receives = {"VendValid": 2}
+        for name, (c, wall) in cpu.items():
+            if name == "PauseOnly":
+                t.add("Decoder bench: the 65 ms pause alone", "%.1f µs CPU, %.1f ms wall" % (c, wall / 1000),
+                      "(reference)")
+                continue
+            above = c - pause * receives.get(name, 1)
+            t.add("Decoder: one exchange, %s" % name, "%.1f µs CPU (%.1f µs above the pause), %.1f ms wall"
+                  % (c, above, wall / 1000), "reported")
+
+    if os.path.exists(p("machine.txt")):
+        print(read(p("machine.txt")).strip())
+        print()
+    t.show()
+
+
+if __name__ == "__main__":
+    main()
