@@ -6,7 +6,8 @@
 ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and testing on Linux needs. Each list is installed only where a package is missing.
-ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libbenchmark-dev)
+ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libfontconfig-dev libx11-dev
+  libbenchmark-dev)
 ZANBREL_RUN_PACKAGES=(fonts-dejavu-core fonts-wine)
 ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick fonts-dejavu-core fonts-wine)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
