@@ -106,33 +106,7 @@ class FormsX11 : public ::testing::Test {
 };
 
 TEST_F(FormsX11, WindowHasItsCaptionClassClientSizeAndAFixedSize) {
-  XWindowAttributes attributes;
-  ASSERT_NE(XGetWindowAttributes(fl_display, window, &attributes), 0);
-  EXPECT_EQ(attributes.width, 420);
-  EXPECT_EQ(attributes.height, 460);
-  // Centred on the desktop (no window manager here: the window is where it was put).
-  EXPECT_EQ(attributes.x, (DisplayWidth(fl_display, 0) - 420) / 2);
-  EXPECT_EQ(attributes.y, (DisplayHeight(fl_display, 0) - 460) / 2);
-
-  char* name = nullptr;
-  ASSERT_NE(XFetchName(fl_display, window, &name), 0);
-  EXPECT_STREQ(name, "Forms test");
-  XFree(name);
-
-  XClassHint hint{};
-  ASSERT_NE(XGetClassHint(fl_display, window, &hint), 0);
-  EXPECT_STREQ(hint.res_name, "zanbrel");
-  XFree(hint.res_name);
-  XFree(hint.res_class);
-
-  XSizeHints sizes{};
-  long supplied = 0;
-  ASSERT_NE(XGetWMNormalHints(fl_display, window, &sizes, &supplied), 0);
-  ASSERT_TRUE((sizes.flags & PMinSize) && (sizes.flags & PMaxSize));
-  EXPECT_EQ(sizes.min_width, 420);
-  EXPECT_EQ(sizes.max_width, 420);
-  EXPECT_EQ(sizes.min_height, 460);
-  EXPECT_EQ(sizes.max_height, 460);
+  ExpectTopLevel(window, 420, 460, "Forms test");
 
   // The icon is ours: _NET_WM_ICON holds pictures, the first 16 × 16.
   const Atom icon = XInternAtom(fl_display, "_NET_WM_ICON", False);

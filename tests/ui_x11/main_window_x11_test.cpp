@@ -50,26 +50,7 @@ class MainWindowX11 : public ::testing::Test {
 
 TEST_F(MainWindowX11, AppearsAsZanbrelWithItsClientAreaClassAndFixedSize) {
   Start("/nonexistent/zanbrel-com1");
-  XWindowAttributes attributes;
-  ASSERT_NE(XGetWindowAttributes(fl_display, window, &attributes), 0);
-  EXPECT_EQ(attributes.width, 679);
-  EXPECT_EQ(attributes.height, 769);
-  EXPECT_EQ(attributes.x, (DisplayWidth(fl_display, 0) - 679) / 2);
-  EXPECT_EQ(attributes.y, (DisplayHeight(fl_display, 0) - 769) / 2);
-  char* name = nullptr;
-  ASSERT_NE(XFetchName(fl_display, window, &name), 0);
-  EXPECT_STREQ(name, "Zanbrel");
-  XFree(name);
-  XClassHint hint{};
-  ASSERT_NE(XGetClassHint(fl_display, window, &hint), 0);
-  EXPECT_STREQ(hint.res_name, "zanbrel");
-  XFree(hint.res_name);
-  XFree(hint.res_class);
-  XSizeHints sizes{};
-  long supplied = 0;
-  ASSERT_NE(XGetWMNormalHints(fl_display, window, &sizes, &supplied), 0);
-  EXPECT_EQ(sizes.min_width, sizes.max_width);
-  EXPECT_EQ(sizes.min_height, sizes.max_height);
+  ExpectTopLevel(window, 679, 769, "Zanbrel");
 }
 
 TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesThroughTheEscrow) {

@@ -1,5 +1,8 @@
 #include "x11_session.h"
 
+// Before Xlib, whose None and Bool macros would rename gtest's own names.
+#include <gtest/gtest.h>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -182,4 +185,34 @@ TPlace PlaceOf(const TControl& control) {
 TModalSnapshot ModalSnapshot() {
   std::lock_guard<std::mutex> hold(snapshotLock);
   return snapshot;
+}
+
+void ExpectTopLevel(unsigned long window, int width, int height, const char* caption) {
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(fl_display, window, &attributes), 0);
+  EXPECT_EQ(attributes.width, width);
+  EXPECT_EQ(attributes.height, height);
+  // Centred on the desktop (no window manager here: the window is where it was put).
+  EXPECT_EQ(attributes.x, (DisplayWidth(fl_display, 0) - width) / 2);
+  EXPECT_EQ(attributes.y, (DisplayHeight(fl_display, 0) - height) / 2);
+
+  char* name = nullptr;
+  ASSERT_NE(XFetchName(fl_display, window, &name), 0);
+  EXPECT_STREQ(name, caption);
+  XFree(name);
+
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(fl_display, window, &hint), 0);
+  EXPECT_STREQ(hint.res_name, "zanbrel");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  XSizeHints sizes{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(fl_display, window, &sizes, &supplied), 0);
+  ASSERT_TRUE((sizes.flags & PMinSize) && (sizes.flags & PMaxSize));
+  EXPECT_EQ(sizes.min_width, width);
+  EXPECT_EQ(sizes.max_width, width);
+  EXPECT_EQ(sizes.min_height, height);
+  EXPECT_EQ(sizes.max_height, height);
 }

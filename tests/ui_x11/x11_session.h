@@ -13,6 +13,8 @@
 //   WindowOf      the X window of a shown form; MapWindow waits until it is viewable
 //   PlaceOf       a control's rectangle in its window's coordinates (from its bounds and parents)
 //   ModalSnapshot the modal window as the event loop last saw it
+//   ExpectTopLevel  a shown form's X window: its size, centred on the screen, its name, the class
+//                   "zanbrel", and a fixed size (the window manager's size range is that one size)
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,8 @@ struct TPlace {
   int cy() const { return y + h / 2; }
 };
 TPlace PlaceOf(const TControl& control);
+
+void ExpectTopLevel(unsigned long window, int width, int height, const char* caption);
 
 struct TModalWidget {
   std::string label;
