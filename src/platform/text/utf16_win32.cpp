@@ -1,13 +1,7 @@
 // UTF-8 and UTF-16 through the system's own converters.
 #include "platform/text/utf16.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 namespace text {
 

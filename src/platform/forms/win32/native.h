@@ -7,14 +7,7 @@
 //   NativeWindow  the window that realises a control, or null while its form has not been shown
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef MessageBox  // see platform/comm/win32/serial_api.h
+#include "platform/windows_api.h"
 
 #include "platform/forms/forms.h"
 
