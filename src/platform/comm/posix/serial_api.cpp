@@ -24,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -69,6 +70,9 @@ DWORD FromErrno(int error) {
 struct Port {
   int fd = -1;
   COMMTIMEOUTS timeouts{};
+  // The line speed as last read or set, kept so that a write does not ask the driver for it again
+  // on every frame.
+  DWORD baud = 9600;
 };
 
 // Handles are numbers of this table, counted from a base that no pointer or descriptor in use resembles.
@@ -85,6 +89,13 @@ bool Lookup(HANDLE h, Port& out) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Milliseconds that this many bytes take on the line at that speed, 11 bits a byte (start bit, eight
+// data bits, parity and stop bit), rounded up.
+std::uint64_t LineMilliseconds(std::uint64_t bytes, DWORD baud) {
+  if (baud == 0) baud = 9600;
+  return (bytes * 11 * 1000 + baud - 1) / baud;
+}
 
 int MillisecondsLeft(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -103,6 +114,13 @@ constexpr SpeedEntry kSpeeds[] = {
     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},  {38400, B38400},
     {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
+
+DWORD BaudOf(const termios& t) {
+  const speed_t speed = cfgetospeed(&t);
+  for (const SpeedEntry& entry : kSpeeds)
+    if (entry.speed == speed) return entry.baud;
+  return 0;
+}
 
 // The system console and the virtual terminals are terminals, but no validator sits on them.
 bool IsConsole(dev_t device) {
@@ -191,7 +209,9 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
   std::lock_guard<std::mutex> guard(tableLock);
   const std::uintptr_t handle = nextHandle++;
-  ports[handle].fd = fd;
+  Port& port = ports[handle];
+  port.fd = fd;
+  if (const DWORD baud = BaudOf(settings); baud != 0) port.baud = baud;
   lastError = ERROR_SUCCESS;
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -222,9 +242,7 @@ BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
 
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
-  const speed_t speed = cfgetospeed(&t);
-  for (const SpeedEntry& entry : kSpeeds)
-    if (entry.speed == speed) dcb.BaudRate = entry.baud;
+  dcb.BaudRate = BaudOf(t);
   switch (t.c_cflag & CSIZE) {
     case CS5: dcb.ByteSize = 5; break;
     case CS6: dcb.ByteSize = 6; break;
@@ -305,6 +323,11 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
   if (lpDCB->fInX) t.c_iflag |= IXOFF;
 
   if (tcsetattr(port.fd, TCSANOW, &t) != 0) return Fail(FromErrno(errno));
+  {
+    std::lock_guard<std::mutex> guard(tableLock);
+    auto found = ports.find(reinterpret_cast<std::uintptr_t>(hFile));
+    if (found != ports.end()) found->second.baud = speed->baud;
+  }
   if (lpDCB->fDtrControl != DTR_CONTROL_HANDSHAKE)
     SetModemLine(port.fd, TIOCM_DTR, lpDCB->fDtrControl == DTR_CONTROL_ENABLE);
   if (!hardwareFlow) SetModemLine(port.fd, TIOCM_RTS, lpDCB->fRtsControl == RTS_CONTROL_ENABLE);
@@ -325,14 +348,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   const COMMTIMEOUTS& to = port.timeouts;
   std::uint64_t limitMs = std::uint64_t{to.WriteTotalTimeoutMultiplier} * nNumberOfBytesToWrite +
                           to.WriteTotalTimeoutConstant;
-  if (limitMs == 0) {
-    termios t{};
-    speed_t speed = tcgetattr(port.fd, &t) == 0 ? cfgetospeed(&t) : B9600;
-    DWORD baud = 9600;
-    for (const SpeedEntry& entry : kSpeeds)
-      if (entry.speed == speed) baud = entry.baud;
-    limitMs = 1000 + (std::uint64_t{nNumberOfBytesToWrite} * 11 * 1000 + baud - 1) / baud;
-  }
+  if (limitMs == 0) limitMs = 1000 + LineMilliseconds(nNumberOfBytesToWrite, port.baud);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
 
   const auto* bytes = static_cast<const unsigned char*>(lpBuffer);
@@ -362,11 +378,14 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = written;
 
   // Wait for the output queue to empty, so that the caller's pause counts from the end of the frame
-  // on the line. Pseudo-terminals hand the bytes over at once.
+  // on the line. Each wait lasts as long as the bytes still queued take on the line, so a frame costs
+  // one or two wake-ups instead of one a millisecond. Pseudo-terminals hand the bytes over at once.
   int queued = 0;
   while (ioctl(port.fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
-    if (MillisecondsLeft(deadline) == 0) return Fail(ERROR_TIMEOUT);
-    Sleep(1);
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return Fail(ERROR_TIMEOUT);
+    const std::uint64_t lineMs = LineMilliseconds(static_cast<std::uint64_t>(queued), port.baud);
+    Sleep(static_cast<DWORD>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(lineMs, left))));
   }
   return TRUE;
 }
@@ -406,6 +425,9 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     const ssize_t n = read(port.fd, bytes + got, nNumberOfBytesToRead - got);
     if (n > 0) {
       got += static_cast<DWORD>(n);
+      // One read takes all that the driver holds: a short read in the modes that return what has
+      // arrived needs no second read to learn that nothing more is there.
+      if (immediate || firstByteWait) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
