@@ -7,8 +7,10 @@ Reads, where present (bench/run writes them):
   decoder.json             Google Benchmark output of zanbrel-decoder-bench
   core.out, core.trace     zanbrel-headless's own figures and the simulator's trace of that run
   floor.out                CPU of the bare wake-ups a poll cannot do without, on this machine
-  timing.strace, .press,   the windowed tool under strace: its port syscalls, the press of Connect,
-  timing.port, .trace      the port's path, and the simulator's trace
+  timing.perf.txt or       the windowed tool's port syscalls, stamped by the kernel (perf trace -T
+  timing.strace            of a recording with -k CLOCK_MONOTONIC) or by strace -ttt,
+  timing.press, .port,     the press of Connect, the port's path, and the simulator's trace
+  timing.trace
   poll.trace, poll.cpu     the windowed tool without strace: trace and CPU samples
   startup-NAME.txt         zanbrel-xprobe startup output, repeated
   machine.txt              what the machine was doing
@@ -96,6 +98,50 @@ def strace_port_calls(path, port):
     return calls
 
 
+def perf_port_calls(path, trace_path):
+    """The port's syscalls from perf trace -T (kernel stamps), in the form strace_port_calls gives.
+
+    perf shows no buffer contents: the port is the descriptor the receives read 255 bytes from, and
+    each write on it is matched, in order, with the frame the simulator's trace saw from the host
+    (the tool writes each frame in one call)."""
+    pattern = re.compile(r"^\s*(\d+\.\d+) \(\s*(\d+\.\d+) ms\): \S+ (\w+)\((.*)\)\s+= (-?\d+)")
+    raw = []
+    for line in read(path).splitlines():
+        m = pattern.match(line)
+        if m:
+            fields = dict(re.findall(r"(\w+): ([^,]*)", m.group(4)))
+            raw.append((float(m.group(1)) / 1000, m.group(3), fields, int(m.group(5)), float(m.group(2)) / 1000))
+    reads = [f.get("fd") for _, name, f, _, _ in raw if name == "read" and f.get("count") == "255"]
+    if not reads:
+        return []
+    fd = max(set(reads), key=reads.count)
+    # The number may have served another file before the port was opened: the port's calls start at
+    # the last open that returned it before the first receive.
+    first_read = next(i for i, c in enumerate(raw)
+                      if c[1] == "read" and c[2].get("fd") == fd and c[2].get("count") == "255")
+    opened = [i for i, c in enumerate(raw[:first_read]) if c[1] in ("open", "openat") and str(c[3]) == fd]
+    start = opened[-1] + 1 if opened else 0
+    frames = iter(f[2] for f in trace_frames(trace_path) if f[1] == "host")
+    calls = []
+    for stamp, name, f, result, duration in raw[start:]:
+        if f.get("fd") != fd:
+            continue
+        if name == "close":
+            break
+        if name == "write":
+            frame = next(frames, "")
+            escaped = "".join("\\x" + b.lower() for b in frame.split())
+            args = '%s, "%s", %s' % (fd, escaped, f.get("count", ""))
+        elif name == "read":
+            args = "%s, buf, %s" % (fd, f.get("count", ""))
+        elif name == "ioctl":
+            args = "%s, %s" % (fd, f.get("cmd", ""))
+        else:
+            args = fd
+        calls.append((stamp, name, args, result, duration))
+    return calls
+
+
 def hex_of(args):
     m = re.search(r'"((?:\\x[0-9a-f]{2})*)"', args)
     return " ".join(b.upper() for b in re.findall(r"\\x([0-9a-f]{2})", m.group(1))) if m else ""
@@ -167,22 +213,30 @@ def main():
         else:
             t.add("Poll period (window)", "no polls in the trace", "median 200 ± 0.5 ms, p99 < 203 ms", False)
 
-    # Receive pause and connect time: the windowed tool's own port syscalls.
-    if os.path.exists(p("timing.strace")):
-        port = read(p("timing.port")).strip()
-        ex = exchanges(strace_port_calls(p("timing.strace"), port))
+    # Receive pause and connect time: the windowed tool's own port syscalls, stamped by the kernel
+    # (perf) or, where perf may not trace, by strace, which adds its own delays to every call.
+    timing = None
+    if os.path.exists(p("timing.perf.txt")):
+        timing = ("kernel stamps", "press_monotonic",
+                  lambda: perf_port_calls(p("timing.perf.txt"), p("timing.trace")))
+    elif os.path.exists(p("timing.strace")):
+        timing = ("strace stamps", "press",
+                  lambda: strace_port_calls(p("timing.strace"), read(p("timing.port")).strip()))
+    if timing is not None:
+        stamped_by, press_key, port_calls = timing
+        ex = exchanges(port_calls())
         pauses = [(e["read"] - e["end"]) * 1000 for e in ex]
         if pauses:
             med, p99 = statistics.median(pauses), percentile(pauses, 99)
-            t.add("Receive pause (window)", "median %.2f ms, p99 %.2f ms, max %.2f ms (%d receives)"
-                  % (med, p99, max(pauses), len(pauses)),
+            t.add("Receive pause (window)", "median %.2f ms, p99 %.2f ms, max %.2f ms (%d receives, %s)"
+                  % (med, p99, max(pauses), len(pauses), stamped_by),
                   "65 ms, p99 ≤ 67 ms", min(pauses) >= PAUSE_MS and p99 <= PAUSE_MS + 2)
         # The same period as the tool itself keeps it: its own writes of the status request.
         writes = [e["end"] for e in ex if e["frame"] == STATUS][1:]
         own = [(b - a) * 1000 for a, b in zip(writes, writes[1:])]
         if own:
-            t.add("Poll period, the tool's own writes (strace run)", "median %.2f ms, p99 %.2f ms, max %.2f (%d ticks)"
-                  % (statistics.median(own), percentile(own, 99), max(own), len(own)), "(reference)")
+            t.add("Poll period, the tool's own writes (traced run)", "median %.2f ms, p99 %.2f ms, max %.2f (%d ticks, %s)"
+                  % (statistics.median(own), percentile(own, 99), max(own), len(own), stamped_by), "(reference)")
         # With the answer delayed so that it is complete just before 65 ms, every status read must hold
         # it: a short read is the tool's fault when the simulator's trace says the whole answer was on
         # the line before the read. The two clocks are matched on the simulator's quickest sighting of
@@ -212,7 +266,7 @@ def main():
                 t.add("Answer complete %s ms after the request: read whole" % read(p("timing.delay")).strip(),
                       "%d of %d status reads; %d short by the tool's fault, %d because the simulator sent late"
                       % (whole, len(delayed), tool_short, device_late), "none short by the tool", tool_short == 0)
-        press = float(read(p("timing.press")).split()[1]) if os.path.exists(p("timing.press")) else None
+        press = keyvals(p("timing.press")).get(press_key, [None])[0] if os.path.exists(p("timing.press")) else None
         off = next((e for e in ex if e["frame"] == INHIBIT_OFF), None)
         if press is not None and off is not None:
             frame_ms = (off["end"] - press) * 1000

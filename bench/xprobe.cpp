@@ -11,7 +11,8 @@
 //   zanbrel-xprobe click [--timeout MS] NAME X Y
 //       Waits until a mapped top-level window whose title contains NAME exists, then clicks button 1
 //       at X, Y within it. Prints "press REALTIME": the wall-clock time of the press in seconds, on
-//       the clock strace -ttt stamps with.
+//       the clock strace -ttt stamps with, then "press_monotonic SECONDS": the same moment on
+//       CLOCK_MONOTONIC, the clock perf stamps with when recorded with -k CLOCK_MONOTONIC.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -191,6 +192,7 @@ int Click(Display* display, int timeoutMs, const char* name, int x, int y) {
   usleep(50000);
 
   const double press = Seconds(CLOCK_REALTIME);
+  const double pressMonotonic = Seconds(CLOCK_MONOTONIC);
   event.type = ButtonPress;
   event.xbutton.state = 0;
   XSendEvent(display, window, True, ButtonPressMask, &event);
@@ -198,7 +200,7 @@ int Click(Display* display, int timeoutMs, const char* name, int x, int y) {
   event.xbutton.state = Button1Mask;
   XSendEvent(display, window, True, ButtonReleaseMask, &event);
   XSync(display, False);
-  std::printf("press %.6f\n", press);
+  std::printf("press %.6f\npress_monotonic %.6f\n", press, pressMonotonic);
   return 0;
 }
 
