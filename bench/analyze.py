@@ -6,12 +6,15 @@
 Reads, where present (bench/run writes them):
   decoder.json             Google Benchmark output of zanbrel-decoder-bench
   core.out, core.trace     zanbrel-headless's own figures and the simulator's trace of that run
-  floor.out                CPU of the bare wake-ups a poll cannot do without, on this machine
+  floor.out, floor-core.out  CPU of the bare wake-ups a poll cannot do without, on this machine,
+                           measured beside the window (floors.cpu) and beside the core run
+  floor-alone.out          the same process alone, before the window runs: how late it wakes
   timing.perf.txt or       the windowed tool's port syscalls, stamped by the kernel (perf trace -T
   timing.strace            of a recording with -k CLOCK_MONOTONIC) or by strace -ttt,
   timing.press, .port,     the press of Connect, the port's path, and the simulator's trace
   timing.trace
-  poll.trace, poll.cpu     the windowed tool without strace: trace and CPU samples
+  poll.trace, poll.cpu     the windowed tool, not traced: trace and CPU samples over the timed polls
+  floors.cpu               the same tool's CPU as it polls on, and zanbrel-fltk-floor's beside it
   startup-NAME.txt         zanbrel-xprobe startup output, repeated
   machine.txt              what the machine was doing
 Prints a Markdown table, figure by figure, with the target and whether it was met.
@@ -207,11 +210,21 @@ def main():
         gaps = poll_intervals(p("poll.trace"), 300)
         if gaps:
             med, p99 = statistics.median(gaps), percentile(gaps, 99)
-            t.add("Poll period (window)", "median %.2f ms, p99 %.2f ms, min %.2f, max %.2f (%d ticks)"
-                  % (med, p99, min(gaps), max(gaps), len(gaps)),
+            t.add("Poll period (window)", "median %.2f ms, p99 %.2f ms, min %.2f, max %.2f (%d ticks, %d over 201 ms)"
+                  % (med, p99, min(gaps), max(gaps), len(gaps), sum(1 for g in gaps if g > 201)),
                   "median 200 ± 0.5 ms, p99 < 203 ms", abs(med - 200) <= 0.5 and p99 < 203 and len(gaps) >= 300)
         else:
             t.add("Poll period (window)", "no polls in the trace", "median 200 ± 0.5 ms, p99 < 203 ms", False)
+
+    # How late this machine wakes a process that does nothing but sleep: the share of every pause and
+    # of every tick that no program running on it can avoid.
+    if os.path.exists(p("floor-alone.out")):
+        v = keyvals(p("floor-alone.out"))
+        if "wake_late_p99_ms" in v:
+            t.add("A process that only sleeps, alone: how late its wake-ups came",
+                  "median %.3f ms, p99 %.3f ms, max %.3f ms; %d of %d over 1 ms"
+                  % (v["wake_late_median_ms"][0], v["wake_late_p99_ms"][0], v["wake_late_max_ms"][0],
+                     v.get("wakes_late_over_1ms", [0])[0], v.get("wakes", [0])[0]), "(reference)")
 
     # Receive pause and connect time: the windowed tool's own port syscalls, stamped by the kernel
     # (perf) or, where perf may not trace, by strace, which adds its own delays to every call.
@@ -280,29 +293,45 @@ def main():
                   "%.1f ms (least %.0f ms, +%.2f%%)" % (done_ms, least_done, (done_ms / least_done - 1) * 100),
                   "within 3%", done_ms <= least_done * 1.03)
 
-    # CPU per poll: the windowed tool over the polling window, and the X server beside it.
-    tool_per_poll = None
+    # CPU per poll: the windowed tool over the timed polls, and the X server beside it.
+    def per_poll(samples, label):
+        if label in samples and len(samples[label]) >= 2:
+            (p0, c0), (p1, c1) = samples[label][0], samples[label][-1]
+            if p1 > p0:
+                return (c1 - c0) / (p1 - p0) / 1000, p1 - p0, (c1 - c0) / 1e6
+        return None
+
     if os.path.exists(p("poll.cpu")):
         s = cpu_samples(p("poll.cpu"))
-        for label, name in (("tool", "CPU per poll (window)"), ("xvfb", "X server CPU per poll (for reference)")):
-            if label in s and len(s[label]) >= 2:
-                (p0, c0), (p1, c1) = s[label][0], s[label][-1]
-                polls = p1 - p0
-                if polls > 0:
-                    per = (c1 - c0) / polls / 1000
-                    if label == "tool":
-                        t.add(name, "%.1f µs (%d polls, %.1f ms CPU)" % (per, polls, (c1 - c0) / 1e6),
-                              "< 100 µs", per < 100)
-                        tool_per_poll = per
-                    else:
-                        t.add(name, "%.1f µs" % per)
-    if os.path.exists(p("floor.out")):
-        v = keyvals(p("floor.out"))
-        if "cpu_per_poll_us" in v:
-            floor = v["cpu_per_poll_us"][0]
-            t.add("Floor: a process that only wakes twice a poll (this machine)", "%.1f µs" % floor, "(reference)")
-            if tool_per_poll is not None:
-                t.add("CPU per poll above that floor (window)", "%.1f µs" % (tool_per_poll - floor), "(reference)")
+        tool = per_poll(s, "tool")
+        if tool:
+            t.add("CPU per poll (window)", "%.1f µs (%d polls, %.1f ms CPU)" % tool, "< 100 µs", tool[0] < 100)
+        xvfb = per_poll(s, "xvfb")
+        if xvfb:
+            t.add("X server CPU per poll (for reference)", "%.1f µs" % xvfb[0])
+    # The same tool polling on, beside the two floors, in the same seconds.
+    if os.path.exists(p("floors.cpu")):
+        s = cpu_samples(p("floors.cpu"))
+        tool, fltk = per_poll(s, "tool"), per_poll(s, "fltk_floor")
+        bare = keyvals(p("floor.out")).get("cpu_per_poll_us", [None])[0] if os.path.exists(p("floor.out")) else None
+        if tool:
+            t.add("CPU per poll (window), polling on beside the floors", "%.1f µs" % tool[0], "(reference)")
+        if fltk:
+            t.add("Floor: an FLTK window whose timer only pauses 65 ms", "%.1f µs" % fltk[0], "(reference)")
+        if bare is not None:
+            t.add("Floor: a process that only wakes twice a poll", "%.1f µs" % bare, "(reference)")
+        late = keyvals(p("floor.out")) if os.path.exists(p("floor.out")) else {}
+        if "wake_late_p99_ms" in late:
+            t.add("That process's wake-ups: how late they came (the machine's own share of every pause)",
+                  "median %.3f ms, p99 %.3f ms, max %.3f ms" % (late["wake_late_median_ms"][0],
+                                                              late["wake_late_p99_ms"][0], late["wake_late_max_ms"][0]),
+                  "(reference)")
+        if tool and fltk:
+            t.add("The tool above the FLTK floor: port calls, decoding, its own logic", "%.1f µs" % (tool[0] - fltk[0]),
+                  "(reference)")
+        if fltk and bare is not None:
+            t.add("The FLTK floor above the bare wake-ups: the toolkit's loop", "%.1f µs" % (fltk[0] - bare),
+                  "(reference)")
 
     # The tool without its window.
     if os.path.exists(p("core.out")):
@@ -318,6 +347,10 @@ def main():
                   % (statistics.median(gaps), percentile(gaps, 99), len(gaps)), "(reference)")
         if "cpu_per_poll_us" in v:
             t.add("Core, no display: CPU per poll", "%.1f µs" % v["cpu_per_poll_us"][0], "(reference)")
+            if os.path.exists(p("floor-core.out")) and "cpu_per_poll_us" in keyvals(p("floor-core.out")):
+                bare = keyvals(p("floor-core.out"))["cpu_per_poll_us"][0]
+                t.add("Core, no display: the bare wake-ups beside it", "%.1f µs (the core %.1f µs above)"
+                      % (bare, v["cpu_per_poll_us"][0] - bare), "(reference)")
 
     # Start-up and peers.
     startup = {}

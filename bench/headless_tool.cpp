@@ -15,13 +15,16 @@
 //
 // With --floor it runs no tool at all, only the two wake-ups that every poll needs (the tick, then
 // the end of the 65 ms pause), and prints cpu_per_poll_us for them: what this machine charges for
-// waking a process up, below which no poll can go.
+// waking a process up, below which no poll can go; and wake_late_median_ms, wake_late_p99_ms,
+// wake_late_max_ms, wakes and wakes_late_over_1ms: how long after its time each wake-up came.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/forms/backend.h"
 #include "ui/MUnit.h"
@@ -96,19 +99,38 @@ class LoopBackend : public TFormsBackend {
   bool quit_ = false;
 };
 
-// The two wake-ups of a poll and nothing else.
+double Milliseconds(const timespec& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The two wake-ups of a poll and nothing else. Also notes how late each wake-up came: what this
+// machine's scheduler adds to any pause, the tool's included.
 int Floor(long polls) {
   timespec due{};
   clock_gettime(CLOCK_MONOTONIC, &due);
+  std::vector<double> late;
+  late.reserve(static_cast<std::size_t>(std::max(0L, polls)) * 2);
+  auto sleepAndNote = [&late](const timespec& until) {
+    SleepUntil(until);
+    late.push_back(Seconds(CLOCK_MONOTONIC) * 1e3 - Milliseconds(until));
+  };
   const double cpuFirst = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (long i = 0; i < polls; ++i) {
     due = Add(due, 200);
-    SleepUntil(due);
-    SleepUntil(Add(due, 65));
+    sleepAndNote(due);
+    sleepAndNote(Add(due, 65));
   }
   const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuFirst;
   std::printf("polls %ld\ncpu_per_poll_us %.1f\n", polls,
               polls > 0 ? cpu / static_cast<double>(polls) * 1e6 : 0.0);
+  if (!late.empty()) {
+    std::sort(late.begin(), late.end());
+    const std::size_t rank = (late.size() * 99 + 99) / 100;  // nearest rank
+    const auto overOne = std::count_if(late.begin(), late.end(), [](double ms) { return ms > 1.0; });
+    std::printf("wake_late_median_ms %.3f\nwake_late_p99_ms %.3f\nwake_late_max_ms %.3f\nwakes %zu\n"
+                "wakes_late_over_1ms %ld\n",
+                late[late.size() / 2], late[rank - 1], late.back(), late.size(), static_cast<long>(overOne));
+  }
   return 0;
 }
 
