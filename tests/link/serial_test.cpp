@@ -158,6 +158,35 @@ TEST(SerialLayer, ImmediateReadReturnsWhatHasArrivedAtMostTheCountAsked) {
   devlink::ClosePort(link);
 }
 
+TEST(SerialLayer, AWriteTheDeviceNeverTakesEndsAfterItsLineTimeAndASecondAtTheSpeedSet) {
+  // Nobody reads the master side, so the pseudo-terminal's buffer fills and the rest of the block
+  // cannot leave (about 14 KiB fit). Without write timeouts the write gives up a second after the
+  // block's line time at the speed SetCommState set: 100 000 bytes at 921 600 baud take 1.2 s, at the
+  // pseudo-terminal's own 38 400 baud they would take 29 s, and a wait for ever would hang the window.
+  PtyPair pty;
+  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(link.PortHandle, &dcb));
+  dcb.BaudRate = 921600;
+  ASSERT_TRUE(SetCommState(link.PortHandle, &dcb));
+  COMMTIMEOUTS none{};
+  ASSERT_TRUE(SetCommTimeouts(link.PortHandle, &none));
+
+  const Bytes block(100000, 0x55);
+  DWORD n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WriteFile(link.PortHandle, block.data(), static_cast<DWORD>(block.size()), &n, nullptr));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_GT(n, 0u);  // what fitted was written, and is counted
+  EXPECT_LT(n, block.size());
+  EXPECT_GE(took, std::chrono::milliseconds(1000 + 1194));
+  EXPECT_LT(took, std::chrono::seconds(15));
+  devlink::ClosePort(link);
+}
+
 TEST(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
   PtyPair pty;
   ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
