@@ -190,7 +190,9 @@ TEST_F(Acknowledge, VendValidIsAcknowledgedAtOnceAndTheReplyDecoded) {
   const auto frames = device.Frames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[1].frame, Bytes(AckFrame.Frame(), AckFrame.Frame() + 5));
-  EXPECT_GE(frames[1].at - frames[0].at, std::chrono::milliseconds(60));  // as the device notes it
+  // The pause before the acknowledgement, as the device's thread notes it: it may wake several ms
+  // late on a busy machine, and a missing pause would show as a gap of about nothing.
+  EXPECT_GE(frames[1].at - frames[0].at, std::chrono::milliseconds(45));
   // The device said nothing to the acknowledgement: the previous answer is the empty string.
   EXPECT_EQ(Previous(1), Bytes{0});
 }

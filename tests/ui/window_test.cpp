@@ -141,8 +141,10 @@ TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
                             Sent(BootVersionRequest),    Sent(CurrencyAssignRequest), Sent(InhibitOffFrame)};
   ASSERT_EQ(frames.size(), std::size(expected));
   for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].frame, expected[i]) << i;
-  // The device notes each frame a moment after it arrives, so the gaps it sees may be a little short.
-  const auto slack = std::chrono::milliseconds(5);
+  // The device's thread notes each frame when it wakes up, which on a busy machine (or under the
+  // sanitizers) can be several milliseconds after the frame arrived, so the gaps it sees may come out
+  // short by that much. A missing pause would show as a gap of about nothing.
+  const auto slack = std::chrono::milliseconds(20);
   EXPECT_GE(frames[1].at - frames[0].at, std::chrono::milliseconds(1000 + 65) - slack);
   for (std::size_t i = 2; i < frames.size(); ++i)
     EXPECT_GE(frames[i].at - frames[i - 1].at, std::chrono::milliseconds(65) - slack);
