@@ -88,12 +88,22 @@ bool Lookup(HANDLE h, Port& out) {
   return true;
 }
 
+// Changes the port's entry in the table; false when the handle is not in it.
+template <class Change>
+bool Update(HANDLE h, Change change) {
+  std::lock_guard<std::mutex> guard(tableLock);
+  auto found = ports.find(reinterpret_cast<std::uintptr_t>(h));
+  if (found == ports.end()) return false;
+  change(found->second);
+  return true;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds that this many bytes take on the line at that speed, 11 bits a byte (start bit, eight
-// data bits, parity and stop bit), rounded up.
+// data bits, parity and stop bit), rounded up. A port's kept speed is never 0: it starts at 9600 and
+// only ever takes a speed of the table.
 std::uint64_t LineMilliseconds(std::uint64_t bytes, DWORD baud) {
-  if (baud == 0) baud = 9600;
   return (bytes * 11 * 1000 + baud - 1) / baud;
 }
 
@@ -226,10 +236,8 @@ BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
 
 BOOL SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
   if (lpCommTimeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> guard(tableLock);
-  auto found = ports.find(reinterpret_cast<std::uintptr_t>(hFile));
-  if (found == ports.end()) return Fail(ERROR_INVALID_HANDLE);
-  found->second.timeouts = *lpCommTimeouts;
+  const COMMTIMEOUTS timeouts = *lpCommTimeouts;
+  if (!Update(hFile, [&timeouts](Port& port) { port.timeouts = timeouts; })) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 
@@ -323,11 +331,7 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
   if (lpDCB->fInX) t.c_iflag |= IXOFF;
 
   if (tcsetattr(port.fd, TCSANOW, &t) != 0) return Fail(FromErrno(errno));
-  {
-    std::lock_guard<std::mutex> guard(tableLock);
-    auto found = ports.find(reinterpret_cast<std::uintptr_t>(hFile));
-    if (found != ports.end()) found->second.baud = speed->baud;
-  }
+  Update(hFile, [speed](Port& kept) { kept.baud = speed->baud; });
   if (lpDCB->fDtrControl != DTR_CONTROL_HANDSHAKE)
     SetModemLine(port.fd, TIOCM_DTR, lpDCB->fDtrControl == DTR_CONTROL_ENABLE);
   if (!hardwareFlow) SetModemLine(port.fd, TIOCM_RTS, lpDCB->fRtsControl == RTS_CONTROL_ENABLE);
@@ -435,8 +439,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
       result = Fail(FromErrno(errno));
       break;
     }
-    // Nothing more has arrived.
-    if (immediate || (firstByteWait && got > 0)) break;
+    // Nothing more has arrived (in the first-byte mode, nothing at all yet: it waits for one).
+    if (immediate) break;
     int waitMs = -1;
     if (totalMs != 0) {
       waitMs = MillisecondsLeft(deadline);

@@ -82,6 +82,14 @@ void RepaintUnder(Fl_Widget* widget) {
 
 void ApplyFontTree(TControl& control);
 
+// The face and size of the text inside a choice, log or list (their labels are not shown).
+template <class TextWidget>
+void SetTextFont(TextWidget& widget, const TFltkFont& font) {
+  widget.textfont(font.face);
+  widget.textsize(font.size);
+  widget.redraw();
+}
+
 // One realised control: the control's properties, passed on to its widget.
 class TWidgetPeer : public TPeer {
  public:
@@ -226,12 +234,7 @@ class TComboPeer : public TWidgetPeer {
     });
     choice->when(FL_WHEN_CHANGED);
   }
-  void ApplyFont() override {
-    const TFltkFont font = FltkFont(control_.Font());
-    Choice()->textfont(font.face);
-    Choice()->textsize(font.size);
-    Choice()->redraw();
-  }
+  void ApplyFont() override { SetTextFont(*Choice(), FltkFont(control_.Font())); }
 
  protected:
   void ShowCaption() override {}
@@ -272,12 +275,7 @@ class TMemoPeer : public TWidgetPeer {
     const bool bars = memo.ScrollBars == TScrollStyle::Vertical || memo.ScrollBars == TScrollStyle::Both;
     view->scrollbar_width(bars ? Fl::scrollbar_size() : 0);
   }
-  void ApplyFont() override {
-    const TFltkFont font = FltkFont(control_.Font());
-    View()->textfont(font.face);
-    View()->textsize(font.size);
-    View()->redraw();
-  }
+  void ApplyFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
 
  protected:
   void ShowCaption() override {}
@@ -299,12 +297,7 @@ class TMemoPeer : public TWidgetPeer {
 class TListPeer : public TWidgetPeer {
  public:
   TListPeer(TListBox& list, ItemList* view) : TWidgetPeer(list, view) { view->itemHeight = list.ItemHeight; }
-  void ApplyFont() override {
-    const TFltkFont font = FltkFont(control_.Font());
-    View()->textfont(font.face);
-    View()->textsize(font.size);
-    View()->redraw();
-  }
+  void ApplyFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
 
  protected:
   void ShowCaption() override {}
