@@ -127,9 +127,10 @@ int Floor(long polls) {
     std::sort(late.begin(), late.end());
     const std::size_t rank = (late.size() * 99 + 99) / 100;  // nearest rank
     const auto overOne = std::count_if(late.begin(), late.end(), [](double ms) { return ms > 1.0; });
-    std::printf("wake_late_median_ms %.3f\nwake_late_p99_ms %.3f\nwake_late_max_ms %.3f\nwakes %zu\n"
-                "wakes_late_over_1ms %ld\n",
-                late[late.size() / 2], late[rank - 1], late.back(), late.size(), static_cast<long>(overOne));
+    std::printf(
+        "wake_late_median_ms %.3f\nwake_late_p99_ms %.3f\nwake_late_max_ms %.3f\nwakes %zu\n"
+        "wakes_late_over_1ms %ld\n",
+        late[late.size() / 2], late[rank - 1], late.back(), late.size(), static_cast<long>(overOne));
   }
   return 0;
 }

@@ -73,9 +73,7 @@ long ResidentKiB() {
   return resident * sysconf(_SC_PAGESIZE) / 1024;
 }
 
-std::size_t HeapInUse() {
-  return mallinfo2().uordblks;
-}
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 std::size_t LogBytes() {
   std::size_t bytes = 0;
@@ -83,9 +81,7 @@ std::size_t LogBytes() {
   return bytes;
 }
 
-const Lines& Log() {
-  return Main->Memo1->Lines.Lines();
-}
+const Lines& Log() { return Main->Memo1->Lines.Lines(); }
 
 // One tick every 200 ms until a line comes and the log's last line is `line`; false when that did not
 // happen in 10 s.
@@ -122,33 +118,24 @@ Lines Road(const Bill& bill) {
   const std::string escrow = Line(0x13, 0x60 + bill.channel);
   switch (bill.road) {
     case Bill::kStack1:
-    case Bill::kStack2:
-      return {accepting, escrow, Line(0x50), Line(0x14), Line(0x15), Line(0x16), idling};
-    case Bill::kReturn:
-      return {accepting, escrow, Line(0x50), Line(0x18), idling};
-    case Bill::kReject:
-      return {accepting, Line(0x17, bill.reason), idling};
+    case Bill::kStack2: return {accepting, escrow, Line(0x50), Line(0x14), Line(0x15), Line(0x16), idling};
+    case Bill::kReturn: return {accepting, escrow, Line(0x50), Line(0x18), idling};
+    case Bill::kReject: return {accepting, Line(0x17, bill.reason), idling};
   }
   return {};
 }
 
 const char* RoadName(Bill::Road road) {
   switch (road) {
-    case Bill::kStack1:
-      return "stack 1";
-    case Bill::kStack2:
-      return "stack 2";
-    case Bill::kReturn:
-      return "return";
-    case Bill::kReject:
-      return "reject";
+    case Bill::kStack1: return "stack 1";
+    case Bill::kStack2: return "stack 2";
+    case Bill::kReturn: return "return";
+    case Bill::kReject: return "reject";
   }
   return "?";
 }
 
-char Hex(int nibble) {
-  return "0123456789ABCDEF"[nibble & 15];
-}
+char Hex(int nibble) { return "0123456789ABCDEF"[nibble & 15]; }
 
 SimProcess* theSim = nullptr;
 

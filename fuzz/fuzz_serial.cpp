@@ -24,9 +24,7 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool IsOpen(HANDLE h) {
-  return open && h == kPort;
-}
+bool IsOpen(HANDLE h) { return open && h == kPort; }
 
 }  // namespace
 
@@ -42,21 +40,11 @@ void Reset() {
   timeouts = {};
   settings = {};
 }
-void Queue(Chunk bytes) {
-  arrivals.push_back(std::move(bytes));
-}
-std::size_t Unread() {
-  return line.size();
-}
-const std::vector<Chunk>& Reads() {
-  return readLog;
-}
-const std::vector<Chunk>& Writes() {
-  return writes;
-}
-DWORD LargestAsk() {
-  return largestAsk;
-}
+void Queue(Chunk bytes) { arrivals.push_back(std::move(bytes)); }
+std::size_t Unread() { return line.size(); }
+const std::vector<Chunk>& Reads() { return readLog; }
+const std::vector<Chunk>& Writes() { return writes; }
+DWORD LargestAsk() { return largestAsk; }
 
 }  // namespace fuzzport
 
@@ -128,6 +116,4 @@ BOOL CloseHandle(HANDLE h) {
 
 void Sleep(DWORD) {}
 
-DWORD GetLastError() {
-  return lastError;
-}
+DWORD GetLastError() { return lastError; }

@@ -6,9 +6,7 @@ namespace sim {
 
 namespace {
 
-Bytes Text(const char* text) {
-  return Bytes(text, text + std::char_traits<char>::length(text));
-}
+Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
 
 std::string HexByte(std::uint8_t b) {
   char text[4];
@@ -36,67 +34,38 @@ Identity Identity::Defaults() {
 void Device::Enter(Phase phase) {
   phase_ = phase;
   switch (phase) {
-    case Phase::kInitialize:
-      pollsLeft_ = kInitializePolls;
-      break;
-    case Phase::kAccepting:
-      pollsLeft_ = kAcceptingPolls;
-      break;
-    case Phase::kStacking:
-      pollsLeft_ = kStackingPolls;
-      break;
-    case Phase::kStacked:
-      pollsLeft_ = kStackedPolls;
-      break;
-    case Phase::kReturning:
-      pollsLeft_ = kReturningPolls;
-      break;
-    case Phase::kRejecting:
-      pollsLeft_ = kRejectingPolls;
-      break;
-    default:
-      pollsLeft_ = 0;
-      break;
+    case Phase::kInitialize: pollsLeft_ = kInitializePolls; break;
+    case Phase::kAccepting: pollsLeft_ = kAcceptingPolls; break;
+    case Phase::kStacking: pollsLeft_ = kStackingPolls; break;
+    case Phase::kStacked: pollsLeft_ = kStackedPolls; break;
+    case Phase::kReturning: pollsLeft_ = kReturningPolls; break;
+    case Phase::kRejecting: pollsLeft_ = kRejectingPolls; break;
+    default: pollsLeft_ = 0; break;
   }
 }
 
 void Device::Polled() {
   if (pollsLeft_ == 0 || --pollsLeft_ > 0) return;
   switch (phase_) {
-    case Phase::kAccepting:
-      Enter(rejectReason_ ? Phase::kRejecting : Phase::kEscrow);
-      break;
-    case Phase::kStacking:
-      Enter(Phase::kVendValid);
-      break;
-    default:
-      Enter(Phase::kReady);
-      break;  // Initialize, Stacked, Returning, a reject
+    case Phase::kAccepting: Enter(rejectReason_ ? Phase::kRejecting : Phase::kEscrow); break;
+    case Phase::kStacking: Enter(Phase::kVendValid); break;
+    default: Enter(Phase::kReady); break;  // Initialize, Stacked, Returning, a reject
   }
 }
 
 Bytes Device::StatusFrame() const {
   switch (phase_) {
-    case Phase::kPowerUp:
-      return MakeFrame({code::kPowerUp});
-    case Phase::kInitialize:
-      return MakeFrame({code::kInitialize});
-    case Phase::kReady:
-      return MakeFrame({inhibited_ ? code::kInhibit : code::kIdling});
-    case Phase::kAccepting:
-      return MakeFrame({code::kAccepting});
+    case Phase::kPowerUp: return MakeFrame({code::kPowerUp});
+    case Phase::kInitialize: return MakeFrame({code::kInitialize});
+    case Phase::kReady: return MakeFrame({inhibited_ ? code::kInhibit : code::kIdling});
+    case Phase::kAccepting: return MakeFrame({code::kAccepting});
     case Phase::kEscrow:
       return MakeFrame({code::kEscrow, static_cast<std::uint8_t>(code::kEscrowBase + channel_)});
-    case Phase::kHolding:
-      return MakeFrame({code::kHolding});
-    case Phase::kStacking:
-      return MakeFrame({code::kStacking});
-    case Phase::kVendValid:
-      return MakeFrame({code::kVendValid});
-    case Phase::kStacked:
-      return MakeFrame({code::kStacked});
-    case Phase::kReturning:
-      return MakeFrame({code::kReturning});
+    case Phase::kHolding: return MakeFrame({code::kHolding});
+    case Phase::kStacking: return MakeFrame({code::kStacking});
+    case Phase::kVendValid: return MakeFrame({code::kVendValid});
+    case Phase::kStacked: return MakeFrame({code::kStacked});
+    case Phase::kReturning: return MakeFrame({code::kReturning});
     case Phase::kRejecting:
       return MakeFrame({code::kRejecting, rejectReason_.value_or(code::kRejectInhibit)});
     case Phase::kForced:
@@ -155,8 +124,7 @@ std::optional<Bytes> Device::Answer(const Bytes& frame) {
       if (!BillInEscrow()) return invalid;
       Enter(Phase::kHolding);
       return ack;
-    case code::kWait:
-      return ack;
+    case code::kWait: return ack;
     case code::kVersion: {
       Bytes body{code::kVersion};
       body.insert(body.end(), identity_.version.begin(), identity_.version.end());
@@ -172,8 +140,7 @@ std::optional<Bytes> Device::Answer(const Bytes& frame) {
       body.insert(body.end(), identity_.currency.begin(), identity_.currency.end());
       return MakeFrame(body);
     }
-    default:
-      return invalid;
+    default: return invalid;
   }
 }
 

@@ -26,8 +26,6 @@ std::uint16_t Kermit(const std::uint8_t* data, std::size_t n);
 Bytes MakeFrame(const Bytes& body);
 bool CheckOk(const Bytes& frame);
 std::string Hex(const std::uint8_t* data, std::size_t n);
-inline std::string Hex(const Bytes& bytes) {
-  return Hex(bytes.data(), bytes.size());
-}
+inline std::string Hex(const Bytes& bytes) { return Hex(bytes.data(), bytes.size()); }
 
 }  // namespace sim

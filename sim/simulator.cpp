@@ -38,13 +38,9 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-void SetCloseOnExec(int fd) {
-  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-}
+void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 bool IsSymlink(const std::string& path, bool* exists) {
   struct stat st;
@@ -306,9 +302,7 @@ void Simulator::HandleHostEvents(std::vector<FrameReader::Event>& events, Clock:
         Trace(now, "host bad " + Hex(e.bytes));
         if (!silent_) QueueAnswer(device_.AnswerDamaged(), now);
         break;
-      case FrameReader::Event::kJunk:
-        Trace(now, "host junk " + Hex(e.bytes));
-        break;
+      case FrameReader::Event::kJunk: Trace(now, "host junk " + Hex(e.bytes)); break;
     }
   }
   events.clear();

@@ -4,6 +4,7 @@
 
 namespace decode {
 
+// clang-format off
 const std::array<AnswerRow, 55> AnswerTable{{
     {0x11, AnyDetail, "Включен (Idling) - 11h", false},
     {0x12, AnyDetail, "Принятие (Accepting) - 12h", false},
@@ -73,6 +74,7 @@ const std::array<AnswerRow, 55> AnswerTable{{
     {0x89, AnyDetail, "Получение версии загрузчика (Getting Boot version) - 89h", false},
     {0x8A, AnyDetail, "Получение списка купюр (Currency assign) - 8Ah", false},
 }};
+// clang-format on
 
 namespace {
 

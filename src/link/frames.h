@@ -62,6 +62,7 @@ const StoredFrame* FrameByName(std::string_view name);
 
 // Positions in an answer, counted from the first byte received (SYNC in a sound answer). They are
 // also the content positions of the exchange buffer's length-prefixed view.
+// clang-format off
 namespace answer {
 inline constexpr int StatusCode = 2;        // status code or echoed command code
 inline constexpr int SecondCode = 3;        // escrow code (13h), reject reason (17h), failure detail (49h)
@@ -74,4 +75,5 @@ inline constexpr int ChannelStride = 4;     // the third byte of each is the cha
 inline constexpr int FirstChannelValue = 5;
 // Position of channel k (1 to 8): 5, 9, 13, ... 33.
 constexpr int ChannelValue(int k) { return 1 + ChannelStride * k; }
+// clang-format on
 }  // namespace answer

@@ -39,7 +39,7 @@ struct TLinkState {
 
 namespace devlink {
 
-inline constexpr DWORD ReceivePauseMs = 65;  // the device answers within this time after a request
+inline constexpr DWORD ReceivePauseMs = 65;    // the device answers within this time after a request
 inline constexpr DWORD ReceiveMaxBytes = 255;  // byte 255 of the buffer is never written by a receive
 
 struct OpenResult {

@@ -29,7 +29,8 @@ class LpView {
     count = std::max(count, 0);
     if (start > Length() || count == 0) return {};
     const int last = std::min(start + count - 1, Length());
-    return std::string(reinterpret_cast<const char*>(buffer_ + start), static_cast<std::size_t>(last - start + 1));
+    return std::string(reinterpret_cast<const char*>(buffer_ + start),
+                       static_cast<std::size_t>(last - start + 1));
   }
 
   friend bool operator==(const LpView& a, const LpView& b) {

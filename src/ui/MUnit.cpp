@@ -15,8 +15,8 @@ const char* const kConnectFailed = "Ошибка подключения!!!";
 const char* const kDisconnectFailed = "Ошибка отключения!!!";
 
 template <class Control>
-Control* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height,
-              const char* caption = "", int tabOrder = -1) {
+Control* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
+              int height, const char* caption = "", int tabOrder = -1) {
   auto* control = new Control(owner);
   control->Name = name;
   control->SetParent(parent);
@@ -26,7 +26,9 @@ Control* Make(TComponent* owner, TWinControl* parent, const char* name, int left
   return control;
 }
 
-void ShowMessage(const std::string& text) { Application->MessageBox({text, Application->Title(), TMessageIcon::None}); }
+void ShowMessage(const std::string& text) {
+  Application->MessageBox({text, Application->Title(), TMessageIcon::None});
+}
 
 }  // namespace
 

@@ -73,7 +73,8 @@ TEST_F(Decoder, EveryRowOfTheTableGivesItsLine) {
     const decode::AnswerRow& row = decode::AnswerTable[i];
     SCOPED_TRACE(row.line);
     // Two-byte rows get their second byte; single-byte rows get a byte 3 the row must ignore.
-    const unsigned char detail = row.detail == decode::AnyDetail ? 0x5A : static_cast<unsigned char>(row.detail);
+    const unsigned char detail =
+        row.detail == decode::AnyDetail ? 0x5A : static_cast<unsigned char>(row.detail);
     EXPECT_EQ(Poll(Frame({row.code, detail})), Lines{row.line});
     Poll({});  // silence: the next answer counts as changed
   }
@@ -129,8 +130,9 @@ TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
       {{0x02, 0x05, 0x11}, {"Включен (Idling) - 11h"}},  // L = 2: single-byte rows only
       {{0x02, 0x05, 0x13, 0x62}, {}},                    // ... so no escrow
       {{0x03, 0x05, 0x13, 0x62}, {"Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"}},
-      {{0xFC, 0x07, 0x14, 0x00, 0x00}, {"Укладка (Stacking) - 14h"}},  // wrong length and check: read all the same
-      {{0xFC, 0x05, 0x13}, {}},  // byte 3 did not arrive: it holds the cleared zero
+      {{0xFC, 0x07, 0x14, 0x00, 0x00},
+       {"Укладка (Stacking) - 14h"}},  // wrong length and check: read all the same
+      {{0xFC, 0x05, 0x13}, {}},        // byte 3 did not arrive: it holds the cleared zero
       {{0xFC, 0x05, 0x11}, {"Включен (Idling) - 11h"}},
       {{0x00, 0x05, 0x11}, {}},
   };
@@ -168,7 +170,8 @@ class Acknowledge : public Decoder {
   }
   int AcksHeard() {
     int acks = 0;
-    for (const auto& heard : device.Frames()) acks += heard.frame == Bytes(AckFrame.Frame(), AckFrame.Frame() + 5);
+    for (const auto& heard : device.Frames())
+      acks += heard.frame == Bytes(AckFrame.Frame(), AckFrame.Frame() + 5);
     return acks;
   }
 
@@ -236,7 +239,8 @@ TEST_F(Acknowledge, AnUnchangedVendValidIsNeitherLoggedNorAcknowledged) {
 }
 
 TEST_F(Acknowledge, ADeviceThatAnswersEveryAcknowledgementWithVendValidHitsTheBound) {
-  static_assert((1 + decode::MaxAckNesting) * devlink::ReceivePauseMs < 1000, "the window gets control back in time");
+  static_assert((1 + decode::MaxAckNesting) * devlink::ReceivePauseMs < 1000,
+                "the window gets control back in time");
   Answers(Frame({0x11}), {});
   Exchange();
   Answers(Frame({0x15}), Frame({0x15}));

@@ -82,8 +82,6 @@ const std::set<std::string>& TableLines() {
 
 class Faults : public MainWindowTest {
  protected:
-
-
   // One timer tick, as the message loop runs it; it must come back.
   void Tick() {
     const auto start = Clock::now();

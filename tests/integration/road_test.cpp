@@ -25,13 +25,12 @@ const char* const kAccepting = "Принятие (Accepting) - 12h";
 
 class Road : public MainWindowTest {
  protected:
-
-
   // Polls as the timer does, a tick every 200 ms, until `line` is logged anew (or gives up).
   bool PollUntil(const std::string& line, int ticks = 40) {
     const std::size_t start = Log().size();
     for (int i = 0; i < ticks; ++i) {
-      if (std::find(Log().begin() + static_cast<long>(std::min(start, Log().size())), Log().end(), line) != Log().end())
+      if (std::find(Log().begin() + static_cast<long>(std::min(start, Log().size())), Log().end(), line) !=
+          Log().end())
         return true;
       const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
       Main->Timer1->Tick();
@@ -48,7 +47,8 @@ class Road : public MainWindowTest {
 
   // The version text ends in a zero byte, as a device pads it; without one, the label would go on
   // into the answer's check bytes.
-  SimProcess sim{{"--software-hex", "53494D2D382056322E3130205255420000", "--boot", "B042", "--channel", "1=1", "--channel", "8=0xFF"}};
+  SimProcess sim{{"--software-hex", "53494D2D382056322E3130205255420000", "--boot", "B042", "--channel",
+                  "1=1", "--channel", "8=0xFF"}};
   ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
   ScopedEnv com2{"ZANBREL_COM2", "/nonexistent/com2"};
 };

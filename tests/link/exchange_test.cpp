@@ -31,7 +31,8 @@ TEST_F(Exchange, SendFrameWritesTheWholeFrameAndKeepsTheRestOfTheBuffer) {
     const int n = entry.frame->Length();
     const bool inhibit = entry.frame == &InhibitOffFrame || entry.frame == &InhibitOnFrame;
     EXPECT_EQ(n, inhibit ? 6 : 5);
-    EXPECT_EQ(pty.Read(n + 1, std::chrono::milliseconds(100)), Bytes(entry.frame->Frame(), entry.frame->Frame() + n));
+    EXPECT_EQ(pty.Read(n + 1, std::chrono::milliseconds(100)),
+              Bytes(entry.frame->Frame(), entry.frame->Frame() + n));
     EXPECT_EQ(Head(n + 1), Bytes(entry.frame->bytes, entry.frame->bytes + n + 1));
     EXPECT_EQ(link.ExchangeBuffer[n + 1], 0xEE);
     EXPECT_EQ(link.ExchangeBuffer[255], 0xEE);
@@ -72,7 +73,7 @@ TEST_F(Exchange, ASilentDeviceLeavesAnEmptyViewOrTheFrameJustSent) {
 
 TEST_F(Exchange, AShortAnswerOverwritesOnlyItsOwnBytes) {
   devlink::SendFrame(link, VersionRequest);  // FC 05 88 6F 5F in bytes 1 to 5, length 5 in byte 0
-  pty.Write({0xFC, 0x07, 0x88});              // a damaged, short answer
+  pty.Write({0xFC, 0x07, 0x88});             // a damaged, short answer
   devlink::Receive(link);
   EXPECT_EQ(Head(6), (Bytes{0xFC, 0x07, 0x88, 0x88, 0x6F, 0x5F}));
 }

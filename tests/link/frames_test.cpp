@@ -8,7 +8,8 @@ std::uint16_t Kermit(const Byte* data, int n) {
   std::uint16_t crc = 0;
   for (int i = 0; i < n; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
   }
   return crc;
 }
@@ -35,6 +36,7 @@ TEST(StoredFrames, CommandsAndDataAreTheOnesEachFrameIsNamedFor) {
     Byte command;
     int data;  // -1: none
   };
+  // clang-format off
   const Case cases[] = {
       {StatusRequest, 0x11, -1}, {ResetFrame, 0x40, -1},  {VersionRequest, 0x88, -1},
       {BootVersionRequest, 0x89, -1}, {CurrencyAssignRequest, 0x8A, -1}, {InhibitOffFrame, 0xC3, 0x00},
@@ -42,6 +44,7 @@ TEST(StoredFrames, CommandsAndDataAreTheOnesEachFrameIsNamedFor) {
       {ReturnFrame, 0x43, -1},      {HoldFrame, 0x44, -1},   {WaitFrame, 0x45, -1},
       {AckFrame, 0x50, -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(c.frame.Frame()[2], c.command);
     EXPECT_EQ(c.frame.Length(), c.data < 0 ? 5 : 6);

@@ -22,7 +22,8 @@ TEST(PortNames, Com1AndCom2MapToTheOnBoardPortsOrTheEnvironment) {
   EXPECT_EQ(comm::PortDevicePath("COM2"), "/dev/ttyS1");
   ScopedEnv usb("ZANBREL_COM2", "/dev/ttyUSB0");
   EXPECT_EQ(comm::PortDevicePath("COM2"), "/dev/ttyUSB0");
-  for (const char* other : {"COM3", "com1", "", "/dev/ttyS0", "COM1 "}) EXPECT_EQ(comm::PortDevicePath(other), "");
+  for (const char* other : {"COM3", "com1", "", "/dev/ttyS0", "COM1 "})
+    EXPECT_EQ(comm::PortDevicePath(other), "");
 }
 
 TEST(OpenPort, RefusesWhatIsNoSerialLineWithTheReason) {

@@ -16,15 +16,9 @@ using namespace std::chrono_literals;
 
 const auto t0 = FrameReader::Clock::time_point{} + 1h;
 
-Event Good(const simtest::Bytes& b) {
-  return {Event::kFrame, b};
-}
-Event Bad(const std::string& hex) {
-  return {Event::kBadCrc, Unhex(hex)};
-}
-Event Junk(const std::string& hex) {
-  return {Event::kJunk, Unhex(hex)};
-}
+Event Good(const simtest::Bytes& b) { return {Event::kFrame, b}; }
+Event Bad(const std::string& hex) { return {Event::kBadCrc, Unhex(hex)}; }
+Event Junk(const std::string& hex) { return {Event::kJunk, Unhex(hex)}; }
 
 std::vector<Event> FeedAll(FrameReader& reader, const std::vector<simtest::Bytes>& reads) {
   std::vector<Event> out;

@@ -140,9 +140,7 @@ void SimProcess::CloseStdin() {
   in_ = -1;
 }
 
-void SimProcess::Signal(int signal) {
-  kill(pid_, signal);
-}
+void SimProcess::Signal(int signal) { kill(pid_, signal); }
 
 std::optional<int> SimProcess::WaitExit(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;

@@ -24,9 +24,7 @@ using namespace std::chrono_literals;
 
 std::uint16_t Crc(const Bytes& bytes);
 Bytes Frame(const Bytes& body);
-inline Bytes Frame(std::initializer_list<std::uint8_t> body) {
-  return Frame(Bytes(body));
-}
+inline Bytes Frame(std::initializer_list<std::uint8_t> body) { return Frame(Bytes(body)); }
 std::string Hex(const Bytes& bytes);
 Bytes Unhex(const std::string& text);
 

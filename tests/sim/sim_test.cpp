@@ -100,7 +100,10 @@ TEST(Identity, AnswersVersionBootVersionAndCurrencyAssign) {
     Bytes values;  // the third byte of each 4-byte currency entry
   };
   const Case cases[] = {
-      {{}, std::string("ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15\0\0\0\0", 41), "B102", {1, 2, 5, 10, 20, 50, 100, 200}},
+      {{},
+       std::string("ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15\0\0\0\0", 41),
+       "B102",
+       {1, 2, 5, 10, 20, 50, 100, 200}},
       {{"--software-hex", "41 26 42 40 00 43", "--boot", "X&&1", "--channel", "1=0", "--channel", "8=0xFF",
         "--channel", "4=FFh"},
        std::string("A&B@\0C", 6),

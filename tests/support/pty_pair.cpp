@@ -13,7 +13,8 @@ std::uint16_t Kermit(const unsigned char* data, std::size_t n) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < n; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
   }
   return crc;
 }
@@ -67,7 +68,8 @@ Bytes PtyPair::Read(std::size_t count, std::chrono::milliseconds limit) {
       got.insert(got.end(), buffer, buffer + n);
       continue;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{master_, POLLIN, 0};
     poll(&p, 1, static_cast<int>(left.count()));
@@ -90,7 +92,8 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-Responder::Responder(PtyPair& pty, Answer answer) : pty_(pty), answer_(std::move(answer)), thread_([this] { Loop(); }) {}
+Responder::Responder(PtyPair& pty, Answer answer)
+    : pty_(pty), answer_(std::move(answer)), thread_([this] { Loop(); }) {}
 
 Responder::~Responder() {
   stop_ = true;

@@ -18,7 +18,8 @@ extern char** environ;
 namespace {
 
 std::string MakeFolder() {
-  std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/zanbrel-sim-XXXXXX");
+  std::string pattern =
+      (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/zanbrel-sim-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/cp1251.h"
 #include "main_window.h"
+#include "platform/text/cp1251.h"
 #include "pty_pair.h"
 #include "ui/MUnit.h"
 
@@ -55,8 +55,9 @@ TEST(MainWindow, HasEveryControlWhereItBelongs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->Name);
     EXPECT_EQ(c.control->Parent(), c.parent);
-    EXPECT_EQ((std::vector<int>{c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()}),
-              (std::vector<int>{c.left, c.top, c.width, c.height}));
+    EXPECT_EQ(
+        (std::vector<int>{c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()}),
+        (std::vector<int>{c.left, c.top, c.width, c.height}));
     EXPECT_EQ(c.control->Caption(), c.caption);
     EXPECT_EQ(c.control->TabOrder, c.tabOrder);
   }
@@ -94,8 +95,10 @@ struct DeviceScript {
   Bytes status = Frame({0x1A});
   Bytes version = Frame({0x88, 'Z', 'N', 'B', '-', '8', ' ', 'V', '1', '.', '2', '3', 0x00});
   Bytes boot = Frame({0x89, 'B', '0', '0', '7'});
+  // clang-format off
   Bytes currency = Frame({0x8A, 0x61, 0x52, 1,  0, 0x62, 0x52, 5,  0, 0x63, 0x52, 10, 0, 0x64, 0x52, 50,   0,
                           0x65, 0x52, 100,  0, 0x66, 0x52, 0,  0, 0x67, 0x52, 0xFF, 0, 0x68, 0x52, 200, 0});
+  // clang-format on
   bool silent = false;
 
   Bytes Answer(const Bytes& frame) const {
@@ -115,7 +118,6 @@ struct DeviceScript {
 
 class Window : public MainWindowTest {
  protected:
-
   Bytes Heard(std::size_t i) {
     const auto frames = device.Frames();
     return i < frames.size() ? frames[i].frame : Bytes{};
@@ -137,8 +139,9 @@ TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   Main->ConButton->Click();
 
   const auto frames = device.Frames();
-  const Bytes expected[] = {Sent(StatusRequest),         Sent(ResetFrame),      Sent(VersionRequest),
-                            Sent(BootVersionRequest),    Sent(CurrencyAssignRequest), Sent(InhibitOffFrame)};
+  const Bytes expected[] = {Sent(StatusRequest),         Sent(ResetFrame),
+                            Sent(VersionRequest),        Sent(BootVersionRequest),
+                            Sent(CurrencyAssignRequest), Sent(InhibitOffFrame)};
   ASSERT_EQ(frames.size(), std::size(expected));
   for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].frame, expected[i]) << i;
   // The device's thread notes each frame when it wakes up, which on a busy machine (or under the
@@ -155,8 +158,8 @@ TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   EXPECT_TRUE(Main->Timer1->Enabled());
   EXPECT_EQ(Main->Label5->Caption(), "ZNB-8 V1.23");
   EXPECT_EQ(Main->Label4->Caption(), "B007");
-  EXPECT_EQ(Channels(), (Lines{"01 - 10", "02 - 50", "03 - 100", "04 - 500", "05 - 1000", "06 - 0", "07 - 2550",
-                               "08 - 2000"}));
+  EXPECT_EQ(Channels(), (Lines{"01 - 10", "02 - 50", "03 - 100", "04 - 500", "05 - 1000", "06 - 0",
+                               "07 - 2550", "08 - 2000"}));
   EXPECT_EQ(Log(), (Lines{"Выключен (Inhibit) - 1Ah", "Подтверждено (ACK) - 50h",
                           "Получение версии ПО (Getting Version) - 88h",
                           "Получение версии загрузчика (Getting Boot version) - 89h",
@@ -183,7 +186,8 @@ TEST_F(Window, WithASilentDeviceTheConnectStillCompletes) {
   EXPECT_EQ(Main->Label4->Caption(), "");
   // Positions 3 to 5 of the version request still in the buffer: 88h, 6Fh, 5Fh in Windows-1251.
   EXPECT_EQ(Main->Label5->Caption(), "€o_");
-  EXPECT_EQ(Channels(), (Lines{"01 - ?", "02 - ?", "03 - ?", "04 - ?", "05 - ?", "06 - ?", "07 - ?", "08 - ?"}));
+  EXPECT_EQ(Channels(),
+            (Lines{"01 - ?", "02 - ?", "03 - ?", "04 - ?", "05 - ?", "06 - ?", "07 - ?", "08 - ?"}));
   EXPECT_TRUE(Application->UnshownMessages.empty());
 }
 
@@ -333,8 +337,11 @@ TEST_F(Window, AToolkitFailureDuringConnectIsReportedAndTheNextPressDisconnects)
 
 TEST(Application, TitleIsTheProgramNameLowerCasedAfterItsFirstCharacter) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/zanbrel", "zanbrel"}, {"C:\\Tools\\ZANBREL.EXE", "Zanbrel"}, {"build/src/Zanbrel", "Zanbrel"},
-      {"zanbrel.exe", "zanbrel"},      {"./a.b.c", "a.b"},
+      {"/usr/bin/zanbrel", "zanbrel"},
+      {"C:\\Tools\\ZANBREL.EXE", "Zanbrel"},
+      {"build/src/Zanbrel", "Zanbrel"},
+      {"zanbrel.exe", "zanbrel"},
+      {"./a.b.c", "a.b"},
   };
   for (const auto& [path, title] : cases) {
     TApplication app;

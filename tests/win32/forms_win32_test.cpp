@@ -128,10 +128,9 @@ TEST_F(TMainWindow, ControlsAreTheSystemsOwnWithTheirTexts) {
 
 TEST_F(TMainWindow, TabMovesThroughTheControlsInTheirTabOrder) {
   HWND window = NativeWindow(*Main);
-  const std::vector<TControl*> expected = {Main->Memo1,         Main->ComboBox1,     Main->ConButton,
-                                           Main->AcceptButton1, Main->ReturnButton,  Main->AcceptButton2,
-                                           Main->HoldButton,    Main->Button1,       Main->UnInhButton,
-                                           Main->InhibButton};
+  const std::vector<TControl*> expected = {
+      Main->Memo1,         Main->ComboBox1,  Main->ConButton, Main->AcceptButton1, Main->ReturnButton,
+      Main->AcceptButton2, Main->HoldButton, Main->Button1,   Main->UnInhButton,   Main->InhibButton};
   HWND at = nullptr;
   for (TControl* control : expected) {
     at = GetNextDlgTabItem(window, at, FALSE);
@@ -167,7 +166,8 @@ TEST_F(TMainWindow, TheChannelListAndTheVersionLabelsFollowTheModel) {
   EXPECT_EQ(TextOf(label), text::Utf8ToUtf16("V1.23-&Б"));
   RECT after;
   GetWindowRect(label, &after);
-  EXPECT_GT(after.right - after.left, before.right - before.left) << "an auto-sized label grows with its text";
+  EXPECT_GT(after.right - after.left, before.right - before.left)
+      << "an auto-sized label grows with its text";
   Main->Label5->SetCaption("");
 
   Main->ComboBox1->SetEnabled(false);

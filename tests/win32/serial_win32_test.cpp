@@ -33,8 +33,8 @@ std::string Environment(const char* name) {
 std::string MappedPort(const wchar_t* name) {
   wchar_t target[1024] = L"";
   DWORD size = sizeof target;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", name, RRF_RT_REG_SZ, nullptr, target, &size) !=
-      ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", name, RRF_RT_REG_SZ, nullptr, target,
+                   &size) != ERROR_SUCCESS)
     return "";
   return text::Utf16ToUtf8(target);
 }

@@ -17,8 +17,9 @@ TEST(Utf16, CyrillicCaptionsBecomeTheirCodeUnits) {
 }
 
 TEST(Utf16, TextsGoThereAndBackUnchanged) {
-  for (const std::string text : {"Порт подключения:", "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h",
-                                 "№ € ‰ Ё ё", "A&B && C"})
+  for (const std::string text :
+       {"Порт подключения:", "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h", "№ € ‰ Ё ё",
+        "A&B && C"})
     EXPECT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16(text)), text);
 }
 
@@ -28,7 +29,10 @@ TEST(Utf16, CharactersBeyondTheBasicPlaneBecomeSurrogatePairs) {
 }
 
 TEST(Utf16, BrokenUtf8BecomesTheReplacementCharacter) {
-  EXPECT_EQ(text::Utf8ToUtf16("a\xFF" "b"), L"a\xFFFD" L"b");
+  EXPECT_EQ(text::Utf8ToUtf16("a\xFF"
+                              "b"),
+            L"a\xFFFD"
+            L"b");
 }
 
 // Our own Windows-1251 table (used by both builds) gives what Windows' code page 1251 gives, for
@@ -40,27 +44,30 @@ TEST(Cp1251, AgreesWithTheSystemsCodePageForEveryByte) {
     wchar_t system[4] = L"";
     const int n = MultiByteToWideChar(1251, 0, &byte, 1, system, 4);
     ASSERT_EQ(n, 1) << "byte " << b;
-    EXPECT_EQ(text::Utf8ToUtf16(text::Cp1251ToUtf8(std::string(1, byte))), std::wstring(system, 1)) << "byte " << b;
+    EXPECT_EQ(text::Utf8ToUtf16(text::Cp1251ToUtf8(std::string(1, byte))), std::wstring(system, 1))
+        << "byte " << b;
   }
   EXPECT_EQ(text::Cp1251ToUtf8("\x98"), "\xEF\xBF\xBD");
 }
 
 std::wstring SystemMessage(DWORD error, DWORD language) {
   wchar_t buffer[512] = L"";
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, language,
-                                 buffer, 512, nullptr);
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                 language, buffer, 512, nullptr);
   return std::wstring(buffer, n);
 }
 
 TEST(DescribeError, IsTheSystemsMessageOnOneLine) {
-  for (DWORD error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_INVALID_HANDLE}) {
+  for (DWORD error :
+       {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_INVALID_HANDLE}) {
     const std::string described = comm::DescribeError(error);
     const std::wstring system = SystemMessage(error, 0);
     ASSERT_FALSE(system.empty()) << error;
     EXPECT_FALSE(described.empty());
     EXPECT_EQ(described.find_first_of("\r\n"), std::string::npos) << described;
     EXPECT_NE(described.back(), ' ');
-    EXPECT_EQ(system.rfind(text::Utf8ToUtf16(described), 0), 0u) << described << " is not the start of the system's text";
+    EXPECT_EQ(system.rfind(text::Utf8ToUtf16(described), 0), 0u)
+        << described << " is not the start of the system's text";
   }
   EXPECT_NE(comm::DescribeError(ERROR_FILE_NOT_FOUND), comm::DescribeError(ERROR_ACCESS_DENIED));
 }

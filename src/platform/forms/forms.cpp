@@ -46,9 +46,7 @@ TComponent::~TComponent() {
   }
 }
 
-TControl::~TControl() {
-  SetParent(nullptr);
-}
+TControl::~TControl() { SetParent(nullptr); }
 
 TWinControl::~TWinControl() {
   while (!controls_.empty()) controls_.back()->SetParent(nullptr);
@@ -112,9 +110,7 @@ void TComboBox::SetItemIndex(int index) {
   Changed(TProperty::ItemIndex);
 }
 
-std::string TComboBox::Text() const {
-  return itemIndex_ >= 0 ? Items[itemIndex_] : std::string();
-}
+std::string TComboBox::Text() const { return itemIndex_ >= 0 ? Items[itemIndex_] : std::string(); }
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   Lines.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };

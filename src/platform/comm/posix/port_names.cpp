@@ -29,31 +29,19 @@ std::string PortDevicePath(const std::string& portName) {
 
 std::string DescribeError(DWORD error) {
   switch (error) {
-    case ERROR_SUCCESS:
-      return "no error";
-    case ERROR_FILE_NOT_FOUND:
-      return "no such device";
-    case ERROR_ACCESS_DENIED:
-      return "permission denied (the user may need to be in the dialout group)";
+    case ERROR_SUCCESS: return "no error";
+    case ERROR_FILE_NOT_FOUND: return "no such device";
+    case ERROR_ACCESS_DENIED: return "permission denied (the user may need to be in the dialout group)";
     case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-      return "in use by another program";
-    case ERROR_NOT_A_TERMINAL:
-      return "not a terminal device";
-    case ERROR_IS_CONSOLE:
-      return "the system console, not a serial line to a device";
-    case ERROR_INVALID_NAME:
-      return "not a port name the tool offers (COM1, COM2)";
-    case ERROR_INVALID_HANDLE:
-      return "the port is not open";
-    case ERROR_INVALID_PARAMETER:
-      return "a setting the device does not accept";
-    case ERROR_TIMEOUT:
-      return "the device did not take the data in time";
-    case ERROR_GEN_FAILURE:
-      return "the device is gone or failed (cable pulled?)";
-    default:
-      break;
+    case ERROR_BUSY: return "in use by another program";
+    case ERROR_NOT_A_TERMINAL: return "not a terminal device";
+    case ERROR_IS_CONSOLE: return "the system console, not a serial line to a device";
+    case ERROR_INVALID_NAME: return "not a port name the tool offers (COM1, COM2)";
+    case ERROR_INVALID_HANDLE: return "the port is not open";
+    case ERROR_INVALID_PARAMETER: return "a setting the device does not accept";
+    case ERROR_TIMEOUT: return "the device did not take the data in time";
+    case ERROR_GEN_FAILURE: return "the device is gone or failed (cable pulled?)";
+    default: break;
   }
   if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));
   return "error " + std::to_string(error);

@@ -50,20 +50,14 @@ DWORD FromErrno(int error) {
   switch (error) {
     case ENOENT:
     case ENXIO:
-    case ENODEV:
-      return ERROR_FILE_NOT_FOUND;
+    case ENODEV: return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
+    case EPERM: return ERROR_ACCESS_DENIED;
     case EBUSY:
-    case EWOULDBLOCK:
-      return ERROR_SHARING_VIOLATION;
-    case EIO:
-      return ERROR_GEN_FAILURE;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    default:
-      return 0x30000000u | (static_cast<DWORD>(error) & 0xFFFFu);
+    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
+    case EIO: return ERROR_GEN_FAILURE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return 0x30000000u | (static_cast<DWORD>(error) & 0xFFFFu);
   }
 }
 
@@ -118,12 +112,14 @@ struct SpeedEntry {
   DWORD baud;
   speed_t speed;
 };
+// clang-format off
 constexpr SpeedEntry kSpeeds[] = {
     {50, B50},         {75, B75},         {110, B110},       {134, B134},      {150, B150},
     {200, B200},       {300, B300},       {600, B600},       {1200, B1200},    {1800, B1800},
     {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},  {38400, B38400},
     {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
+// clang-format on
 
 DWORD BaudOf(const termios& t) {
   const speed_t speed = cfgetospeed(&t);
@@ -135,8 +131,9 @@ DWORD BaudOf(const termios& t) {
 // The system console and the virtual terminals are terminals, but no validator sits on them.
 bool IsConsole(dev_t device) {
   struct stat info {};
-  if (major(device) == 5 && (minor(device) == 0 || minor(device) == 1)) return true;  // /dev/tty, /dev/console
-  if (major(device) == 4 && minor(device) < 64) return true;                          // /dev/tty0 .. tty63
+  if (major(device) == 5 && (minor(device) == 0 || minor(device) == 1))
+    return true;                                              // /dev/tty, /dev/console
+  if (major(device) == 4 && minor(device) < 64) return true;  // /dev/tty0 .. tty63
   // The kernel lists the devices the console writes to; ZANBREL_CONSOLE_LIST names another list, which
   // lets the tests check this refusal on a pseudo-terminal of their own instead of the real console.
   const char* list = std::getenv("ZANBREL_CONSOLE_LIST");
@@ -237,7 +234,8 @@ BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
 BOOL SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
   if (lpCommTimeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const COMMTIMEOUTS timeouts = *lpCommTimeouts;
-  if (!Update(hFile, [&timeouts](Port& port) { port.timeouts = timeouts; })) return Fail(ERROR_INVALID_HANDLE);
+  if (!Update(hFile, [&timeouts](Port& port) { port.timeouts = timeouts; }))
+    return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 
@@ -350,8 +348,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   // window, so without timeouts of its own the write waits at most a second beyond the line time
   // (11 bits a byte at the port's speed).
   const COMMTIMEOUTS& to = port.timeouts;
-  std::uint64_t limitMs = std::uint64_t{to.WriteTotalTimeoutMultiplier} * nNumberOfBytesToWrite +
-                          to.WriteTotalTimeoutConstant;
+  std::uint64_t limitMs =
+      std::uint64_t{to.WriteTotalTimeoutMultiplier} * nNumberOfBytesToWrite + to.WriteTotalTimeoutConstant;
   if (limitMs == 0) limitMs = 1000 + LineMilliseconds(nNumberOfBytesToWrite, port.baud);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
 
@@ -410,14 +408,16 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
   const COMMTIMEOUTS& to = port.timeouts;
   const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
                          to.ReadTotalTimeoutConstant == 0;
-  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                             to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
+  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD &&
+                             to.ReadTotalTimeoutMultiplier == MAXDWORD && to.ReadTotalTimeoutConstant != 0 &&
+                             to.ReadTotalTimeoutConstant != MAXDWORD;
   std::uint64_t totalMs = 0;
   DWORD intervalMs = 0;
   if (firstByteWait) {
     totalMs = to.ReadTotalTimeoutConstant;
   } else if (!immediate) {
-    totalMs = std::uint64_t{to.ReadTotalTimeoutMultiplier} * nNumberOfBytesToRead + to.ReadTotalTimeoutConstant;
+    totalMs =
+        std::uint64_t{to.ReadTotalTimeoutMultiplier} * nNumberOfBytesToRead + to.ReadTotalTimeoutConstant;
     intervalMs = to.ReadIntervalTimeout == MAXDWORD ? 0 : to.ReadIntervalTimeout;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);

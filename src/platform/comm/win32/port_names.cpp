@@ -5,8 +5,8 @@
 // the error code, in the user's language, as FormatMessageW gives it, converted to UTF-8.
 #include <string>
 
-#include "port_names.h"
 #include "platform/text/utf16.h"
+#include "port_names.h"
 
 namespace comm {
 
@@ -17,14 +17,15 @@ std::string PortDevicePath(const std::string& portName) {
 
 std::string DescribeError(DWORD error) {
   wchar_t* message = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::wstring text;
   if (length != 0 && message != nullptr) text.assign(message, length);
   if (message != nullptr) LocalFree(message);
   // The system ends its messages with a line break (and sometimes a blank): one line is wanted.
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
   if (text.empty()) return "error " + std::to_string(error);
   return text::Utf16ToUtf8(text);
 }

@@ -108,25 +108,15 @@ class TWidgetPeer : public TPeer {
   void Changed(TProperty what) override {
     if (widget_ == nullptr) return;
     switch (what) {
-      case TProperty::Bounds:
-        Place();
-        break;
-      case TProperty::Caption:
-        ShowCaption();
-        break;
-      case TProperty::Enabled:
-        ShowEnabled();
-        break;
+      case TProperty::Bounds: Place(); break;
+      case TProperty::Caption: ShowCaption(); break;
+      case TProperty::Enabled: ShowEnabled(); break;
       case TProperty::Visible:
         RepaintUnder(widget_);
         control_.Visible() ? widget_->show() : widget_->hide();
         break;
-      case TProperty::Font:
-        ApplyFontTree(control_);
-        break;
-      default:
-        ChangedLines(what);
-        break;
+      case TProperty::Font: ApplyFontTree(control_); break;
+      default: ChangedLines(what); break;
     }
   }
 
@@ -534,9 +524,7 @@ void TFltkBackend::Show(TForm& form) {
   window->show();
 }
 
-void TFltkBackend::Run() {
-  Fl::run();
-}
+void TFltkBackend::Run() { Fl::run(); }
 
 void TFltkBackend::MessageBox(const TMessageBoxRequest& request) {
   Prepare();

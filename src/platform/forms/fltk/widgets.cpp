@@ -41,18 +41,10 @@ void MeasureLabelType(const Fl_Label* label, int& w, int& h, bool accel) {
 
 }  // namespace
 
-Fl_Color FaceColour() {
-  return fl_rgb_color(240, 240, 240);
-}
-Fl_Color WindowColour() {
-  return fl_rgb_color(255, 255, 255);
-}
-Fl_Color ShadowColour() {
-  return fl_rgb_color(160, 160, 160);
-}
-Fl_Color HighlightColour() {
-  return fl_rgb_color(255, 255, 255);
-}
+Fl_Color FaceColour() { return fl_rgb_color(240, 240, 240); }
+Fl_Color WindowColour() { return fl_rgb_color(255, 255, 255); }
+Fl_Color ShadowColour() { return fl_rgb_color(160, 160, 160); }
+Fl_Color HighlightColour() { return fl_rgb_color(255, 255, 255); }
 
 void UseLabelTypes() {
   static const bool done = [] {
@@ -229,10 +221,8 @@ int LogView::handle(int event) {
       if (Fl::focus() != this) take_focus();
       break;
     case FL_FOCUS:
-    case FL_UNFOCUS:
-      return 1;
-    default:
-      break;
+    case FL_UNFOCUS: return 1;
+    default: break;
   }
   return Fl_Text_Display::handle(event);
 }
@@ -245,9 +235,7 @@ ItemList::ItemList(int x, int y, int w, int h) : Fl_Browser(x, y, w, h) {
   labeltype(FL_NO_LABEL);
 }
 
-int ItemList::item_height(void*) const {
-  return itemHeight;
-}
+int ItemList::item_height(void*) const { return itemHeight; }
 
 int ItemList::item_width(void* item) const {
   fl_font(textfont(), textsize());

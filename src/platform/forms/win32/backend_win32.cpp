@@ -55,8 +55,9 @@ HFONT FontFor(const TFont& font) {
   auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
   const BYTE charset = font.Charset == TFontCharset::Russian ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
-  HFONT made = CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
+  HFONT made =
+      CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
   fonts.emplace(key, made);
   return made;
 }
@@ -64,8 +65,8 @@ HFONT FontFor(const TFont& font) {
 class ControlPeer;
 class TimerPeer;
 
-HWND theMainWindow = nullptr;                // the shown main form; its closing ends the loop
-std::map<UINT_PTR, TimerPeer*> theTimers;    // SetTimer's id → the timer it ticks
+HWND theMainWindow = nullptr;              // the shown main form; its closing ends the loop
+std::map<UINT_PTR, TimerPeer*> theTimers;  // SetTimer's id → the timer it ticks
 UINT_PTR theNextTimerId = 1;
 
 ControlPeer* PeerOf(HWND hwnd) {
@@ -81,7 +82,8 @@ class ControlPeer : public TPeer {
   ~ControlPeer() override {
     if (!IsWindow(hwnd_)) return;
     if (hwnd_ == theMainWindow) theMainWindow = nullptr;  // taken down by the program, not closed
-    if (previousProc_ != nullptr) SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+    if (previousProc_ != nullptr)
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
@@ -91,7 +93,8 @@ class ControlPeer : public TPeer {
   TControl& Control() const { return control_; }
   WNDPROC PreviousProc() const { return previousProc_; }
   void Subclass(WNDPROC proc) {
-    previousProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    previousProc_ =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   }
 
   // Everything the model holds that the window shows, once, right after the window is made.
@@ -108,35 +111,16 @@ class ControlPeer : public TPeer {
   void Changed(TProperty what) override {
     if (!IsWindow(hwnd_)) return;
     switch (what) {
-      case TProperty::Bounds:
-        ApplyBounds();
-        break;
-      case TProperty::Caption:
-        ApplyCaption();
-        break;
-      case TProperty::Enabled:
-        EnableWindow(hwnd_, control_.Enabled() ? TRUE : FALSE);
-        break;
-      case TProperty::Visible:
-        ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE);
-        break;
-      case TProperty::Font:
-        ApplyFont(true);
-        break;
-      case TProperty::Items:
-        ReloadLines();
-        break;
-      case TProperty::ItemAdded:
-        AppendLine();
-        break;
-      case TProperty::ItemsCleared:
-        ClearLines();
-        break;
-      case TProperty::ItemIndex:
-        ApplyItemIndex();
-        break;
-      case TProperty::Interval:
-        break;
+      case TProperty::Bounds: ApplyBounds(); break;
+      case TProperty::Caption: ApplyCaption(); break;
+      case TProperty::Enabled: EnableWindow(hwnd_, control_.Enabled() ? TRUE : FALSE); break;
+      case TProperty::Visible: ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE); break;
+      case TProperty::Font: ApplyFont(true); break;
+      case TProperty::Items: ReloadLines(); break;
+      case TProperty::ItemAdded: AppendLine(); break;
+      case TProperty::ItemsCleared: ClearLines(); break;
+      case TProperty::ItemIndex: ApplyItemIndex(); break;
+      case TProperty::Interval: break;
     }
   }
 
@@ -154,14 +138,10 @@ class ControlPeer : public TPeer {
  private:
   const TStrings* Lines() const {
     switch (kind_) {
-      case Kind::Memo:
-        return &static_cast<TMemo&>(control_).Lines;
-      case Kind::ListBox:
-        return &static_cast<TListBox&>(control_).Items;
-      case Kind::ComboBox:
-        return &static_cast<TComboBox&>(control_).Items;
-      default:
-        return nullptr;
+      case Kind::Memo: return &static_cast<TMemo&>(control_).Lines;
+      case Kind::ListBox: return &static_cast<TListBox&>(control_).Items;
+      case Kind::ComboBox: return &static_cast<TComboBox&>(control_).Items;
+      default: return nullptr;
     }
   }
 
@@ -180,7 +160,8 @@ class ControlPeer : public TPeer {
   }
 
   void ApplyFont(bool redraw) {
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())), redraw ? TRUE : FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())),
+                 redraw ? TRUE : FALSE);
     FitLabel();
   }
 
@@ -245,7 +226,8 @@ class ControlPeer : public TPeer {
 
   void AddItem(const std::string& item) {
     const std::wstring wide = Wide(item);
-    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_ADDSTRING : CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(wide.c_str()));
   }
 
   void ScrollToEnd() {
@@ -326,7 +308,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       const bool window = peer != nullptr && static_cast<TForm&>(peer->Control()).Color == TColor::Window;
       RECT client;
       GetClientRect(hwnd, &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
+      FillRect(reinterpret_cast<HDC>(wParam), &client,
+               GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
       return 1;
     }
     case WM_ACTIVATE: {
@@ -346,8 +329,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -382,7 +364,8 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return 1;
   }
   ControlPeer* peer = PeerOf(hwnd);
-  if (peer == nullptr || peer->PreviousProc() == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (peer == nullptr || peer->PreviousProc() == nullptr)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
   return CallWindowProcW(peer->PreviousProc(), hwnd, message, wParam, lParam);
 }
 
@@ -391,8 +374,9 @@ void RegisterClasses() {
   if (registered) return;
   registered = true;
   HICON icon = LoadIconW(Instance(), kIconName);
-  HICON smallIcon = static_cast<HICON>(LoadImageW(Instance(), kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  HICON smallIcon =
+      static_cast<HICON>(LoadImageW(Instance(), kIconName, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   WNDCLASSEXW form{};
   form.cbSize = sizeof form;
   form.lpfnWndProc = FormProc;
@@ -500,8 +484,8 @@ class Win32Backend : public TFormsBackend {
       left = work.left + (work.right - work.left - width) / 2;
       top = work.top + (work.bottom - work.top - height) / 2;
     }
-    HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width, height,
-                                  nullptr, nullptr, Instance(), nullptr);
+    HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width,
+                                  height, nullptr, nullptr, Instance(), nullptr);
     if (window == nullptr) return;
     auto peer = std::make_unique<ControlPeer>(form, Kind::Form, window);
     peer->Load();
