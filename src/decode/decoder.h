@@ -18,7 +18,7 @@
 #include <array>
 
 #include "link/link.h"
-#include "platform/forms/forms.h"
+#include "platform/forms/lines.h"
 
 namespace decode {
 

@@ -13,22 +13,6 @@ TProperty LinesChange(TStrings::Change change) {
 }
 }  // namespace
 
-void TStrings::Add(const std::string& line) {
-  lines_.push_back(line);
-  if (OnChange) OnChange(Change::Added);
-}
-
-void TStrings::Clear() {
-  lines_.clear();
-  if (OnChange) OnChange(Change::Cleared);
-}
-
-std::string TStrings::Text() const {
-  std::string text;
-  for (const std::string& line : lines_) text += line + "\n";
-  return text;
-}
-
 TComponent::TComponent(TComponent* owner) : Owner(owner) {
   if (owner != nullptr) owner->owned_.push_back(this);
 }

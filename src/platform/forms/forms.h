@@ -8,7 +8,7 @@
 //
 // Texts are UTF-8. Positions are pixels within the parent, as Left, Top, Width, Height.
 //
-//   TStrings     lines of text (memo lines, list and combo items): Add, Clear, Count, []
+//   TStrings     lines of text (memo lines, list and combo items), in lines.h
 //   TComponent   owns the components created with it as owner, and destroys them with itself
 //   TControl     a visible control: bounds, caption, enabled, visible, tab order, font, click
 //   TWinControl  a control that holds others (form, panel, group box)
@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/forms/lines.h"
 
 class TObject {
  public:
@@ -52,25 +54,6 @@ class TPeer {
  public:
   virtual ~TPeer() = default;
   virtual void Changed(TProperty what) = 0;
-};
-
-// Lines of UTF-8 text. The owner's peer hears of every change.
-class TStrings {
- public:
-  enum class Change { Added, Cleared };
-
-  void Add(const std::string& line);
-  void Clear();
-  int Count() const { return static_cast<int>(lines_.size()); }
-  const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
-  const std::vector<std::string>& Lines() const { return lines_; }
-  std::string Text() const;  // the lines, each followed by a line break
-
-  // Called after every change with what changed (the backend appends or clears its widget).
-  std::function<void(Change)> OnChange;
-
- private:
-  std::vector<std::string> lines_;
 };
 
 // A component is destroyed with its owner.
