@@ -1,16 +1,24 @@
 #include "link/link.h"
 
 #include <cstring>
+#include <utility>
 
 #include "port_names.h"
 
 namespace devlink {
+
+namespace {
+LineTap tap;
+}  // namespace
+
+void SetLineTap(LineTap newTap) { tap = std::move(newTap); }
 
 void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
   std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
   DWORD written = 0;
   WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr);
+  if (tap && written > 0) tap(Direction::Sent, link.ExchangeBuffer + 1, written);
 }
 
 void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
@@ -19,6 +27,7 @@ void Receive(TLinkState& link) {
   Sleep(ReceivePauseMs);
   DWORD received = 0;
   ReadFile(link.PortHandle, link.ExchangeBuffer, ReceiveMaxBytes, &received, nullptr);
+  if (tap && received > 0) tap(Direction::Received, link.ExchangeBuffer, received);
 }
 
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {

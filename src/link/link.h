@@ -20,8 +20,11 @@
 //   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0
 //   OpenPort     open "COM1" or "COM2" exclusively, set the read-interval timeout and 9600 8E1
 //   ClosePort    release the port; PortHandle becomes invalid
+//   SetLineTap   hear every write the port took and every read that returned bytes (a record of the line)
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "link/frames.h"
@@ -47,6 +50,13 @@ struct OpenResult {
   std::string device;  // what the port name stands for on this machine
   std::string reason;  // the system's reason when not opened
 };
+
+// What went over the line, taken at the link's own write and read, so it is what the port was given
+// (the bytes of a write it took) and what it returned (the bytes of a read that got any). The
+// decoder's acknowledgement goes out through SendFrame too. Without a tap nothing is heard.
+enum class Direction { Sent, Received };
+using LineTap = std::function<void(Direction direction, const Byte* bytes, std::size_t count)>;
+void SetLineTap(LineTap tap);
 
 void SendFrame(TLinkState& link, const StoredFrame& frame);
 void ClearBuffer(TLinkState& link);

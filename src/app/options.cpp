@@ -1,0 +1,81 @@
+#include "app/options.h"
+
+#include <cstring>
+
+#include "link/link.h"
+
+bool ParseOptions(int argc, char** argv, bool withPort, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--help" || word == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (word == "--version") {
+      options.version = true;
+      continue;
+    }
+    std::string value;
+    bool joined = false;
+    if (const auto equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = word.substr(equals + 1);
+      word.erase(equals);
+      joined = true;
+    }
+    std::string* target = word == "--log" ? &options.log : word == "--trace" ? &options.trace : nullptr;
+    if (withPort && word == "--port") target = &options.port;
+    if (target == nullptr) {
+      error = "unknown option: " + std::string(argv[i]);
+      return false;
+    }
+    if (!joined) {
+      if (i + 1 >= argc) {
+        error = word + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (value.empty()) {
+      error = word + " needs a value";
+      return false;
+    }
+    *target = value;
+  }
+  return true;
+}
+
+bool Recording::Open(const Options& options, std::string& error) {
+  std::string reason;
+  if (!options.log.empty() && !log_.Open(options.log, reason)) {
+    error = "cannot open the log file " + options.log + ": " + reason;
+    return false;
+  }
+  if (!options.trace.empty() && !trace_.Open(options.trace, reason)) {
+    error = "cannot open the trace file " + options.trace + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+Recording::~Recording() {
+  if (trace_.IsOpen()) devlink::SetLineTap(nullptr);
+}
+
+void Recording::Attach(TMain& window) {
+  if (log_.IsOpen()) OnLogLine(window, [this](const std::string& line) { log_.Write(line); });
+  if (trace_.IsOpen()) {
+    devlink::SetLineTap([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
+      trace_.Write((direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
+    });
+  }
+}
+
+void OnLogLine(TMain& window, std::function<void(const std::string& line)> listener) {
+  TStrings& lines = window.Memo1->Lines;
+  // The memo's own handler tells its widget; the listener hears the line after it.
+  lines.OnChange = [&lines, before = lines.OnChange,
+                    listener = std::move(listener)](TStrings::Change change) {
+    if (before) before(change);
+    if (change == TStrings::Change::Added) listener(lines[lines.Count() - 1]);
+  };
+}
