@@ -1,0 +1,422 @@
+// zanbrel-cli against id003-sim, run as the rig runs it: a process with commands on its standard input,
+// the log on its standard output. Also the command line of both programs, with no display.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/client.h"
+#include "main_window.h"
+#include "pty_pair.h"
+#include "sim_process.h"
+
+extern char** environ;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+const char* const kEscrow2 = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";
+const char* const kIdling = "Включен (Idling) - 11h";
+const char* const kStatusFrame = "FC 05 11 27 56";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// One run of a program: its standard input a pipe the test writes, its output in files.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args, bool withDisplay = true) {
+    static int runs = 0;
+    const std::string base =
+        testing::TempDir() + "/program-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    out_ = base + ".out";
+    err_ = base + ".err";
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (withDisplay || std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    input_ = in[1];
+    if (failed != 0) throw std::runtime_error("cannot start " + args[0]);
+  }
+  ~Program() {
+    CloseInput();
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::remove(out_.c_str());
+    std::remove(err_.c_str());
+  }
+
+  void Input(const std::string& text) {
+    ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The exit status; -1 when the program had to be killed after `limit`.
+  int Wait(std::chrono::milliseconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+  // Waits until a line of standard output holds `text`.
+  bool WaitForOut(const std::string& text, std::chrono::milliseconds limit = 15s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Out().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
+  // Standard output without the "# " lines: the log's lines.
+  Lines LogLines() const {
+    Lines lines;
+    for (const std::string& line : SplitLines(Out()))
+      if (line.rfind("# ", 0) != 0) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string out_, err_;
+};
+
+// The frames the host sent, status polls left out.
+Lines NotPolls(const Lines& frames) {
+  Lines other;
+  std::copy_if(frames.begin(), frames.end(), std::back_inserter(other),
+               [](const std::string& f) { return f != kStatusFrame; });
+  return other;
+}
+
+const Lines kConnectFrames = {"FC 05 40 2B 15", "FC 05 88 6F 5F", "FC 05 89 E6 4E", "FC 05 8A 7D 7C",
+                              "FC 06 C3 00 04 D6"};
+const Lines kConnectLines = {"Подано питание (Power Up) - 40h", "Подтверждено (ACK) - 50h",
+                             "Получение версии ПО (Getting Version) - 88h",
+                             "Получение версии загрузчика (Getting Boot version) - 89h",
+                             "Получение списка купюр (Currency assign) - 8Ah"};
+
+TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
+  using cli::Verb;
+  struct Case {
+    const char* line;
+    Verb verb;
+    unsigned ms;
+    const char* text;
+    const char* error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"stack1", Verb::Stack1, 0, "", ""},          {"  stack2 ", Verb::Stack2, 0, "", ""},
+      {"return", Verb::Return, 0, "", ""},          {"hold", Verb::Hold, 0, "", ""},
+      {"wait\r", Verb::Wait, 0, "", ""},            {"inhibit", Verb::Inhibit, 0, "", ""},
+      {"uninhibit", Verb::Uninhibit, 0, "", ""},    {"connect", Verb::Connect, 0, "", ""},
+      {"disconnect", Verb::Disconnect, 0, "", ""},  {"quit", Verb::Quit, 0, "", ""},
+      {"", Verb::None, 0, "", ""},                  {"# a comment", Verb::None, 0, "", ""},
+      {"sleep 250", Verb::Sleep, 250, "", ""},
+      {"expect Stacked", Verb::Expect, 10000, "Stacked", ""},
+      {"expect (Stacked) - 16h 2500", Verb::Expect, 2500, "(Stacked) - 16h", ""},
+      {"expect 16", Verb::Expect, 10000, "16", ""},
+      {"dance", Verb::Bad, 0, "", "unknown command: dance"},
+      {"Stack1", Verb::Bad, 0, "", "unknown command: Stack1"},
+      {"stack1 now", Verb::Bad, 0, "", "stack1 takes no argument: stack1 now"},
+      {"sleep", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep"},
+      {"sleep soon", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep soon"},
+      {"sleep -5", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep -5"},
+      {"expect", Verb::Bad, 0, "", "expect: give the text to wait for: expect"},
+      {"expect Idling 99999999999", Verb::Bad, 0, "", "expect: a wait of at most 86400000 ms: expect Idling 99999999999"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const cli::Command command = cli::ParseCommand(c.line);
+    EXPECT_EQ(command.verb, c.verb) << c.line;
+    EXPECT_EQ(command.ms, c.ms) << c.line;
+    EXPECT_EQ(command.text, c.text) << c.line;
+    EXPECT_EQ(command.error, c.error) << c.line;
+  }
+}
+
+class Client : public testing::Test {
+ protected:
+  std::vector<std::string> Args(std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {ZANBREL_CLI_PATH, "--port", sim.LinkPath()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  SimProcess sim;
+};
+
+TEST_F(Client, TheRigScriptStacksABillAndTheFilesHoldItsRoad) {
+  const std::string log = testing::TempDir() + "/client-log.txt";
+  const std::string trace = testing::TempDir() + "/client-trace.txt";
+  std::remove(log.c_str());
+  std::remove(trace.c_str());
+  Program client(Args({"--log", log, "--trace", trace}));
+  client.Input("expect Idling\nexpect Escrow\nstack1\nexpect Stacked\nquit\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling)) << client.Out();
+  sim.Send("insert 2");
+  ASSERT_EQ(client.Wait(), 0) << client.Err();
+  EXPECT_EQ(client.Err(), "");
+
+  const Lines out = SplitLines(client.Out());
+  // The device after the connect, each line marked so that no log line is taken for one.
+  const Lines device = {"# Boot: B102",        "# Program: ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15",
+                        "# Channel 01 - 10",   "# Channel 02 - 20",
+                        "# Channel 03 - 50",   "# Channel 04 - 100",
+                        "# Channel 05 - 200",  "# Channel 06 - 500",
+                        "# Channel 07 - 1000", "# Channel 08 - 2000"};
+  ASSERT_GE(out.size(), kConnectLines.size() + device.size());
+  EXPECT_EQ(Lines(out.begin(), out.begin() + 5), kConnectLines);
+  EXPECT_EQ(Lines(out.begin() + 5, out.begin() + 15), device);
+  EXPECT_EQ(Lines(out.begin() + 15, out.end()),
+            (Lines{"Инициализация (Initialize) - 1Bh", kIdling, "Принятие (Accepting) - 12h", kEscrow2,
+                   "Подтверждено (ACK) - 50h", "Укладка (Stacking) - 14h", "Данные верны (Vend valid) - 15h",
+                   "Уложена (Stacked) - 16h"}));
+
+  // The log file holds what the log printed; the trace what went out, as the device heard it.
+  Lines logged;
+  for (const std::string& line : SplitLines(ReadFile(log))) logged.push_back(line.substr(24));
+  EXPECT_EQ(logged, client.LogLines());
+  Lines sent;
+  for (const std::string& line : SplitLines(ReadFile(trace)))
+    if (line.compare(24, 3, "TX ") == 0) sent.push_back(line.substr(27));
+  EXPECT_EQ(sent, sim.HostFrames());
+  Lines expected = kConnectFrames;
+  expected.insert(expected.end(), {"FC 05 41 A2 04", "FC 05 50 AA 05"});
+  EXPECT_EQ(NotPolls(sim.HostFrames()), expected);
+}
+
+TEST_F(Client, EachCommandSendsItsButtonsFrameAndTheEndOfInputDisconnects) {
+  Program client(Args());
+  client.Input("stack2\nreturn\nhold\nwait\ninhibit\nuninhibit\ndisconnect\nconnect\n");
+  client.CloseInput();
+  ASSERT_EQ(client.Wait(), 0) << client.Err();
+  EXPECT_EQ(client.Err(), "");
+  Lines expected = kConnectFrames;
+  expected.insert(expected.end(), {"FC 05 42 39 36", "FC 05 43 B0 27", "FC 05 44 0F 53", "FC 05 45 86 42",
+                                   "FC 06 C3 FF 7C D9", "FC 06 C3 00 04 D6"});
+  expected.insert(expected.end(), kConnectFrames.begin(), kConnectFrames.end());
+  EXPECT_EQ(NotPolls(sim.HostFrames()), expected);
+  // A header after each connect.
+  const std::string out = client.Out();
+  EXPECT_NE(out.find("# Channel 08 - 2000\n"), out.rfind("# Channel 08 - 2000\n"));
+}
+
+TEST_F(Client, SleepLetsThePollsGoOnAndAnExpectThatTimesOutEndsWithOne) {
+  struct Case {
+    const char* input;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"sleep 1000\n", 0, ""},
+      {"expect Никогда 300\nstack1\n", 1, "zanbrel-cli: expect: \"Никогда\" not seen within 300 ms\n"},
+      // The line that met an expect is not there for the next one.
+      {"expect Power Up\nexpect Power Up 1500\nstack1\n", 1,
+       "zanbrel-cli: expect: \"Power Up\" not seen within 1500 ms\n"},
+  };
+  for (const Case& c : cases) {
+    SimProcess device;
+    const std::size_t before = device.HostFrames().size();
+    Program client({ZANBREL_CLI_PATH, "--port", device.LinkPath()});
+    client.Input(c.input);
+    client.CloseInput();
+    EXPECT_EQ(client.Wait(), c.status) << c.input;
+    EXPECT_EQ(client.Err(), c.error) << c.input;
+    const Lines frames = device.HostFrames();
+    EXPECT_EQ(NotPolls(Lines(frames.begin() + static_cast<long>(before), frames.end())), kConnectFrames)
+        << c.input;
+    if (c.status == 0) {
+      // One status poll in the connect, then one every 200 ms through the second's sleep.
+      EXPECT_GE(std::count(frames.begin(), frames.end(), kStatusFrame), 4) << c.input;
+    }
+  }
+}
+
+TEST_F(Client, UnknownCommandsAndBadArgumentsAreNamedAndSendNothing) {
+  Program client(Args());
+  client.Input("dance\nsleep soon\nexpect\nstack1 now\nconnect\nquit\n");
+  ASSERT_EQ(client.Wait(), 0);
+  EXPECT_EQ(client.Err(),
+            "zanbrel-cli: unknown command: dance\n"
+            "zanbrel-cli: sleep: give a time in milliseconds: sleep soon\n"
+            "zanbrel-cli: expect: give the text to wait for: expect\n"
+            "zanbrel-cli: stack1 takes no argument: stack1 now\n"
+            "zanbrel-cli: connect: already connected\n");
+  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnectFrames);
+}
+
+TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    Program client(Args());
+    ASSERT_TRUE(client.WaitForOut("# Channel 08"));
+    client.Signal(signal);
+    EXPECT_EQ(client.Wait(5s), 128 + signal);
+    EXPECT_EQ(client.Err(), "");
+  }
+}
+
+TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--port", "/nonexistent/zanbrel-port"},
+       "Ошибка подключения!!!\n/nonexistent/zanbrel-port: no such device\n"},
+      {{"--port", "COM7"}, "Ошибка подключения!!!\nCOM7: not a port name the tool offers (COM1, COM2)\n"},
+      {{"--port", "COM1", "--log", "/nonexistent/zanbrel/log.txt"},
+       "zanbrel-cli: cannot open the log file /nonexistent/zanbrel/log.txt: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {ZANBREL_CLI_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ScopedEnv com1{"ZANBREL_COM1", "/nonexistent/zanbrel-com1"};
+    Program client(args);
+    EXPECT_EQ(client.Wait(), 2) << c.error;
+    EXPECT_EQ(client.Err(), c.error);
+    EXPECT_EQ(client.Out(), "");
+  }
+}
+
+TEST(ClientStart, ABadOptionGivesTheUsageAndTwo) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"--port"},
+                                             {"--log", "x.txt"},
+                                             {"--port", "COM1", "--trace"},
+                                             {"--port="},
+                                             {"COM1"}}) {
+    std::vector<std::string> argv = {ZANBREL_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Program client(argv);
+    EXPECT_EQ(client.Wait(), 2) << args[0];
+    EXPECT_NE(client.Err().find("Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE]"),
+              std::string::npos);
+    EXPECT_EQ(client.Out(), "");
+  }
+}
+
+TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // its beginning
+    std::string err;
+  };
+  const Case cases[] = {
+      {{ZANBREL_PATH, "--version"}, 0, "zanbrel 1.0.0\n", ""},
+      {{ZANBREL_PATH, "--help"}, 0, "Usage: zanbrel [--log FILE] [--trace FILE]\n", ""},
+      {{ZANBREL_PATH, "--trace", "/nonexistent/zanbrel/trace.txt"},
+       2,
+       "",
+       "zanbrel: cannot open the trace file /nonexistent/zanbrel/trace.txt: No such file or directory\n"},
+      {{ZANBREL_PATH, "--log"}, 2, "", "zanbrel: --log needs a value\n\nUsage: zanbrel"},
+      {{ZANBREL_CLI_PATH, "--version"}, 0, "zanbrel-cli 1.0.0\n", ""},
+      {{ZANBREL_CLI_PATH, "--help"}, 0, "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE]\n", ""},
+  };
+  for (const Case& c : cases) {
+    Program program(c.args, false);
+    EXPECT_EQ(program.Wait(), c.status) << c.args[1];
+    EXPECT_EQ(program.Out().substr(0, c.out.size()), c.out);
+    EXPECT_EQ(program.Err().substr(0, c.err.size()), c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(program.Err(), "");
+    }
+  }
+}
+
+// The same device script for the client and for the window's logic: the client prints what the log shows.
+TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
+  const std::string script = testing::TempDir() + "/bill-script.txt";
+  std::ofstream(script) << "wait 4000\ninsert 2\n";
+
+  Lines printed;
+  {
+    SimProcess sim({"--script", script});
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    client.Input("expect Escrow\nstack1\nexpect Idling\nquit\n");
+    ASSERT_EQ(client.Wait(), 0) << client.Err();
+    printed = client.LogLines();
+  }
+
+  Lines logged;
+  {
+    SimProcess sim({"--script", script});
+    ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
+    Application->UnshownMessages.clear();
+    Application->CreateForm(Main);
+    const auto pollUntil = [](const std::string& text) {
+      for (int i = 0; i < 100; ++i) {
+        const Lines& log = Main->Memo1->Lines.Lines();
+        if (!log.empty() && log.back().find(text) != std::string::npos) return true;
+        const auto next = std::chrono::steady_clock::now() + 200ms;
+        Main->Timer1->Tick();
+        std::this_thread::sleep_until(next);
+      }
+      return false;
+    };
+    Main->ConButton->Click();
+    const bool escrow = pollUntil("Escrow");
+    if (escrow) Main->AcceptButton1->Click();
+    const bool idling = escrow && pollUntil("Idling");
+    Main->ConButton->Click();
+    logged = Main->Memo1->Lines.Lines();
+    delete Main;
+    Main = nullptr;
+    ASSERT_TRUE(idling);
+  }
+  EXPECT_EQ(printed, logged);
+  EXPECT_EQ(printed.back(), kIdling);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The record (--log, --trace) on the window's logic against id003-sim: what the files hold, and a file
+// that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "app/options.h"
+#include "main_window.h"
+#include "pty_pair.h"
+#include "record/record.h"
+#include "sim_process.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kEscrow2 = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";
+const char* const kIdling = "Включен (Idling) - 11h";
+
+Lines ReadLines(const std::string& path) {
+  Lines lines;
+  std::ifstream file(path, std::ios::binary);
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm " and the rest; fails the test when the stamp is not there.
+std::string AfterStamp(const std::string& line) {
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+  EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+  return line.size() > 24 ? line.substr(24) : std::string();
+}
+
+Lines AfterStamps(const Lines& lines) {
+  Lines texts;
+  for (const std::string& line : lines) texts.push_back(AfterStamp(line));
+  return texts;
+}
+
+TEST(RecordFile, AppendsStampedLinesAndNeverTruncates) {
+  const std::string path = testing::TempDir() + "/record-append.txt";
+  std::remove(path.c_str());
+  for (const char* text : {"first run", "second run"}) {
+    record::RecordFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(path, reason)) << reason;
+    file.Write(text);
+    // Written through at once: another reader sees the line while the file is still open.
+    EXPECT_EQ(ReadLines(path).back().substr(24), text);
+  }
+  EXPECT_EQ(AfterStamps(ReadLines(path)), (Lines{"first run", "second run"}));
+  std::ifstream raw(path, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2);
+  EXPECT_EQ(all.find('\r'), std::string::npos);
+}
+
+TEST(RecordFile, HexIsUpperCaseWithOneSpaceBetweenBytes) {
+  const unsigned char bytes[] = {0xFC, 0x05, 0x11, 0x27, 0x56, 0x0a};
+  EXPECT_EQ(record::HexBytes(bytes, sizeof bytes), "FC 05 11 27 56 0A");
+  EXPECT_EQ(record::HexBytes(bytes, 0), "");
+}
+
+TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  const std::string folder = testing::TempDir();
+  struct Case {
+    Options options;
+    std::string message;
+  };
+  Options missing, folderAsTrace;
+  missing.log = "/nonexistent/zanbrel/log.txt";
+  folderAsTrace.trace = folder;
+  for (const Case& c :
+       {Case{missing, "cannot open the log file /nonexistent/zanbrel/log.txt: No such file or directory"},
+        Case{folderAsTrace, "cannot open the trace file " + folder + ": Is a directory"}}) {
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(recording.Open(c.options, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+class RecordRoad : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    std::remove(logPath.c_str());
+    std::remove(tracePath.c_str());
+    Options options;
+    options.log = logPath;
+    options.trace = tracePath;
+    std::string error;
+    ASSERT_TRUE(recording.Open(options, error)) << error;
+    recording.Attach(*Main);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();  // the window goes before the recording it is attached to
+  }
+
+  // Polls as the timer does until `line` is logged anew (or gives up).
+  bool PollUntil(const std::string& line, int ticks = 40) {
+    const std::size_t start = Log().size();
+    for (int i = 0; i < ticks; ++i) {
+      if (std::find(Log().begin() + static_cast<long>(std::min(start, Log().size())), Log().end(), line) !=
+          Log().end())
+        return true;
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      Main->Timer1->Tick();
+      std::this_thread::sleep_until(next);
+    }
+    return false;
+  }
+  void Poll(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      Main->Timer1->Tick();
+      std::this_thread::sleep_until(next);
+    }
+  }
+  Lines Trace() const { return AfterStamps(ReadLines(tracePath)); }
+  Lines Sent() const {
+    Lines sent;
+    for (const std::string& line : Trace())
+      if (line.rfind("TX ", 0) == 0) sent.push_back(line.substr(3));
+    return sent;
+  }
+
+  std::string logPath = testing::TempDir() + "/road-log.txt";
+  std::string tracePath = testing::TempDir() + "/road-trace.txt";
+  SimProcess sim;
+  ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
+  Recording recording;
+};
+
+TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
+  Main->ConButton->Click();
+  ASSERT_TRUE(PollUntil(kIdling));
+  sim.Send("insert 2");
+  ASSERT_TRUE(PollUntil(kEscrow2));
+  Main->AcceptButton1->Click();
+  ASSERT_TRUE(PollUntil(kIdling));
+
+  // The log file: every line the log gained, as the log shows it, each after its time.
+  EXPECT_EQ(AfterStamps(ReadLines(logPath)), Log());
+  // The trace: every frame that went out, as the device heard them, in order.
+  EXPECT_EQ(Sent(), sim.HostFrames());
+  // The acknowledgement inside the decode: right after the Vend valid that was read, before any poll.
+  const Lines trace = Trace();
+  const auto vend = std::find(trace.begin(), trace.end(), "RX FC 05 15 03 10");
+  ASSERT_NE(vend, trace.end());
+  ASSERT_NE(vend + 1, trace.end());
+  EXPECT_EQ(*(vend + 1), "TX FC 05 50 AA 05");
+  // Each read that returned bytes is there: the connect's six answers and one for each poll since.
+  EXPECT_EQ(trace.front(), "TX FC 05 11 27 56");
+  EXPECT_EQ(trace[1], "RX FC 05 40 2B 15");
+}
+
+TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
+  Main->ConButton->Click();
+  ASSERT_TRUE(PollUntil(kIdling));
+  const Lines logBefore = Log();
+
+  sim.Send("state 77");  // a status no row of the table knows
+  std::size_t from = Trace().size();
+  Poll(3);
+  Lines trace = Trace();
+  EXPECT_NE(std::find(trace.begin() + static_cast<long>(from), trace.end(), "RX FC 05 77 17 50"),
+            trace.end());
+
+  sim.Send("clear");
+  sim.Send("split on");  // each answer in two halves 100 ms apart: a read gets a piece of one
+  from = Trace().size();
+  Poll(4);
+  trace = Trace();
+  Lines pieces;
+  for (auto it = trace.begin() + static_cast<long>(from); it != trace.end(); ++it)
+    if (it->rfind("RX ", 0) == 0 && *it != "RX FC 05 11 27 56") pieces.push_back(*it);
+  EXPECT_FALSE(pieces.empty()) << "no damaged answer was read";
+
+  EXPECT_EQ(Log(), logBefore);
+  EXPECT_EQ(AfterStamps(ReadLines(logPath)), Log());
+}
+
+}  // namespace
