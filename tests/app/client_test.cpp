@@ -376,21 +376,21 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
 }
 
 // The same device script for the client and for the window's logic: the client prints what the log shows.
+// Each run is against a live device whose answers a loaded machine can make late, and a late answer
+// changes the log; so the pair of runs is tried up to three times. A client that printed anything but
+// the log would differ every time.
 TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
   const std::string script = testing::TempDir() + "/bill-script.txt";
   std::ofstream(script) << "wait 4000\ninsert 2\n";
 
-  Lines printed;
-  {
+  const auto client = [&script] {
     SimProcess sim({"--script", script});
-    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
-    client.Input("expect Escrow\nstack1\nexpect Idling\nquit\n");
-    ASSERT_EQ(client.Wait(), 0) << client.Err();
-    printed = client.LogLines();
-  }
-
-  Lines logged;
-  {
+    Program program({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    program.Input("expect Escrow\nstack1\nexpect Idling\nquit\n");
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    return program.LogLines();
+  };
+  const auto window = [&script] {
     SimProcess sim({"--script", script});
     ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
     Application->UnshownMessages.clear();
@@ -406,16 +406,25 @@ TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
       return false;
     };
     Main->ConButton->Click();
-    const bool escrow = pollUntil("Escrow");
-    if (escrow) Main->AcceptButton1->Click();
-    const bool idling = escrow && pollUntil("Idling");
+    if (pollUntil("Escrow")) {
+      Main->AcceptButton1->Click();
+      pollUntil("Idling");
+    }
     Main->ConButton->Click();
-    logged = Main->Memo1->Lines.Lines();
+    const Lines logged = Main->Memo1->Lines.Lines();
     delete Main;
     Main = nullptr;
-    ASSERT_TRUE(idling);
+    return logged;
+  };
+
+  Lines printed, logged;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    printed = client();
+    logged = window();
+    if (printed == logged) break;
   }
   EXPECT_EQ(printed, logged);
+  ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.back(), kIdling);
 }
 

@@ -153,9 +153,14 @@ TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
   ASSERT_NE(vend, trace.end());
   ASSERT_NE(vend + 1, trace.end());
   EXPECT_EQ(*(vend + 1), "TX FC 05 50 AA 05");
-  // Each read that returned bytes is there: the connect's six answers and one for each poll since.
-  EXPECT_EQ(trace.front(), "TX FC 05 11 27 56");
-  EXPECT_EQ(trace[1], "RX FC 05 40 2B 15");
+  // The reads: every byte the device sent, in order, as the port returned it.
+  std::string received, sent;
+  for (const std::string& line : trace)
+    if (line.rfind("RX ", 0) == 0) received += line.substr(3) + " ";
+  for (const std::string& line : sim.Trace())
+    if (const auto at = line.find(" dev "); at != std::string::npos && line[0] != '#')
+      sent += line.substr(at + 5) + " ";
+  EXPECT_EQ(received, sent);
 }
 
 TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
