@@ -10,6 +10,9 @@ ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libf
   libbenchmark-dev)
 ZANBREL_RUN_PACKAGES=(fonts-dejavu-core fonts-wine)
 ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick fonts-dejavu-core fonts-wine)
+# The package's checks (scripts/test-package): cpack's dependency list, lintian, the validators, and
+# debootstrap for a bare Debian 12 to install the package on.
+ZANBREL_PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils debootstrap)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 ZANBREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Windows build (mingw-w64) and its tests under Wine.
