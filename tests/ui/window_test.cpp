@@ -135,6 +135,29 @@ class Window : public MainWindowTest {
                    }};
 };
 
+// The order the focus moves in and both backends realise the children in: those that take focus by
+// their TabOrder, then those that take none (the labels) in the order they were made.
+TEST(MainWindow, ChildrenInTabOrderAreThoseThatTakeFocusThenTheLabels) {
+  TMain* form = nullptr;
+  Application->CreateForm(form);
+  const struct {
+    TWinControl* parent;
+    std::vector<TControl*> order;
+  } cases[] = {
+      {form, {form->Memo1, form->Panel1, form->Panel2, form->Panel3, form->Panel4, form->Panel5}},
+      {form->Panel1, {form->ComboBox1, form->ConButton, form->Label1}},
+      {form->Panel2,
+       {form->AcceptButton1, form->ReturnButton, form->AcceptButton2, form->HoldButton, form->Button1}},
+      {form->GroupBox2, {form->Label2, form->Label3, form->Label4, form->Label5}},
+      {form->GroupBox3, {form->UnInhButton, form->InhibButton}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parent->Name);
+    EXPECT_EQ(c.parent->TabOrdered(), c.order);
+  }
+  delete form;
+}
+
 TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   Main->ConButton->Click();
 

@@ -53,6 +53,32 @@ TEST_F(MainWindowX11, AppearsAsZanbrelWithItsClientAreaClassAndFixedSize) {
   ExpectTopLevel(window, 679, 769, "Zanbrel");
 }
 
+// FLTK moves the focus through a group's children in their order and draws them first to last: the
+// labels come first, beneath the others, then the controls that take focus in their tab order.
+TEST_F(MainWindowX11, WidgetsAreInTabOrderWithTheLabelsBeneath) {
+  Start("/nonexistent/zanbrel-com1");
+  const struct {
+    TWinControl* parent;
+    std::vector<TControl*> order;
+  } cases[] = {
+      {Main, {Main->Memo1, Main->Panel1, Main->Panel2, Main->Panel3, Main->Panel4, Main->Panel5}},
+      {Main->Panel1, {Main->Label1, Main->ComboBox1, Main->ConButton}},
+      {Main->GroupBox3, {Main->UnInhButton, Main->InhibButton}},
+      {Main->GroupBox2, {Main->Label2, Main->Label3, Main->Label4, Main->Label5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parent->Name);
+    auto* group = FltkWidget(*c.parent)->as_group();
+    ASSERT_NE(group, nullptr);
+    std::vector<Fl_Widget*> expected;
+    for (TControl* control : c.order) expected.push_back(FltkWidget(*control));
+    std::vector<Fl_Widget*> children;
+    for (int i = 0; i < group->children(); ++i)
+      if (group->child(i)->user_data() != nullptr) children.push_back(group->child(i));
+    EXPECT_EQ(children, expected);
+  }
+}
+
 TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesThroughTheEscrow) {
   SimProcess sim;
   Start(sim.LinkPath());

@@ -5,9 +5,45 @@
 //   Run          the event loop, until the main form is closed
 //   MessageBox   a modal message box with one "OK" button
 //   Quit         end the event loop
+//
+// Both backends give a realised control a peer of the same shape, a TControlPeer: a change of a
+// property calls the one method that shows it, and the kinds that show more than the common
+// properties override those methods in a peer of their own (FormPeer, LabelPeer, ButtonPeer,
+// ComboPeer, MemoPeer, ListPeer; TimerPeer for a timer). Each backend makes them in one switch on
+// TControl::Kind() (Realise), and realises a parent's children in TWinControl::TabOrdered().
 #pragma once
 
 #include "platform/forms/forms.h"
+
+class TControlPeer : public TPeer {
+ public:
+  void Changed(TProperty what) final {
+    if (!Realised()) return;
+    switch (what) {
+      case TProperty::Bounds: ApplyBounds(); break;
+      case TProperty::Caption: ApplyCaption(); break;
+      case TProperty::Enabled: ApplyEnabled(); break;
+      case TProperty::Visible: ApplyVisible(); break;
+      case TProperty::Font: ApplyFont(); break;
+      case TProperty::Items:
+      case TProperty::ItemAdded:
+      case TProperty::ItemsCleared:
+      case TProperty::ItemIndex: ApplyLines(what); break;
+      case TProperty::Interval: break;
+    }
+  }
+  // Everything the widget shows, taken from the control once the widget is made.
+  virtual void Load() = 0;
+
+ protected:
+  virtual bool Realised() const = 0;  // the widget still exists
+  virtual void ApplyBounds() = 0;
+  virtual void ApplyCaption() = 0;
+  virtual void ApplyEnabled() = 0;
+  virtual void ApplyVisible() = 0;
+  virtual void ApplyFont() = 0;
+  virtual void ApplyLines(TProperty) {}  // lists and memos: Items, ItemAdded, ItemsCleared, ItemIndex
+};
 
 class TFormsBackend {
  public:

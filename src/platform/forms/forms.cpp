@@ -46,6 +46,15 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
+std::vector<TControl*> TWinControl::TabOrdered() const {
+  std::vector<TControl*> children = controls_;
+  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
+    if (a->TakesFocus() != b->TakesFocus()) return a->TakesFocus();
+    return a->TakesFocus() && a->TabOrder < b->TabOrder;
+  });
+  return children;
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
   left_ = left;
   top_ = top;

@@ -83,10 +83,16 @@ struct TFont {
 
 class TWinControl;
 
+// What a control is. A backend realises each kind in one switch on it, with no default, so that the
+// compiler names a kind the backend has forgotten.
+enum class TControlKind { Form, Panel, GroupBox, Label, Button, ComboBox, Memo, ListBox };
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner) : TComponent(owner) {}
   ~TControl() override;
+
+  virtual TControlKind Kind() const = 0;
 
   TWinControl* Parent() const { return parent_; }
   void SetParent(TWinControl* parent);
@@ -106,7 +112,8 @@ class TControl : public TComponent {
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
 
-  int TabOrder = -1;  // within the parent; -1 for controls that take no focus
+  int TabOrder = -1;  // within the parent; -1 for controls that take no focus (labels)
+  bool TakesFocus() const { return TabOrder >= 0; }
 
   // The control's font: its parent's unless set here.
   const TFont& Font() const;
@@ -144,6 +151,11 @@ class TWinControl : public TControl {
   ~TWinControl() override;
   // Children in the order they were given this parent.
   const std::vector<TControl*>& Controls() const { return controls_; }
+  // Children in tab order, the order the focus moves through them and the order both backends realise
+  // them in: those that take focus by their TabOrder (equal ones in the order they were given this
+  // parent), then those that take none, in the order they were given it. Those that take no focus lie
+  // beneath the others where they overlap, as the platform's own forms draw their labels.
+  std::vector<TControl*> TabOrdered() const;
 
  private:
   friend class TControl;
@@ -155,12 +167,14 @@ enum class TBevel { None, Raised, Lowered };
 class TPanel : public TWinControl {
  public:
   explicit TPanel(TComponent* owner) : TWinControl(owner) {}
+  TControlKind Kind() const override { return TControlKind::Panel; }
   TBevel BevelOuter = TBevel::Raised;
 };
 
 class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+  TControlKind Kind() const override { return TControlKind::GroupBox; }
 };
 
 // A static text. With AutoSize it grows to its text's width as the platform's font measures it;
@@ -169,6 +183,7 @@ class TGroupBox : public TWinControl {
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner) : TControl(owner) {}
+  TControlKind Kind() const override { return TControlKind::Label; }
   bool AutoSize = true;
   bool ShowAccelChar = true;
 };
@@ -176,6 +191,7 @@ class TLabel : public TControl {
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner) : TWinControl(owner) {}
+  TControlKind Kind() const override { return TControlKind::Button; }
 };
 
 enum class TComboBoxStyle { DropDown, DropDownList };
@@ -184,6 +200,7 @@ enum class TComboBoxStyle { DropDown, DropDownList };
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
+  TControlKind Kind() const override { return TControlKind::ComboBox; }
   TComboBoxStyle Style = TComboBoxStyle::DropDownList;
   TStrings Items;  // each change reaches the peer (ItemAdded, ItemsCleared)
   int ItemIndex() const { return itemIndex_; }
@@ -200,6 +217,7 @@ enum class TScrollStyle { None, Vertical, Both };
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
+  TControlKind Kind() const override { return TControlKind::Memo; }
   TStrings Lines;
   bool ReadOnly = false;
   bool WordWrap = true;
@@ -209,6 +227,7 @@ class TMemo : public TWinControl {
 class TListBox : public TWinControl {
  public:
   explicit TListBox(TComponent* owner);
+  TControlKind Kind() const override { return TControlKind::ListBox; }
   TStrings Items;
   int ItemHeight = 13;
 };
@@ -220,6 +239,7 @@ enum class TColor { BtnFace, Window };
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner) : TWinControl(owner) {}
+  TControlKind Kind() const override { return TControlKind::Form; }
 
   int ClientWidth = 0;
   int ClientHeight = 0;

@@ -90,46 +90,32 @@ void SetTextFont(TextWidget& widget, const TFltkFont& font) {
   widget.redraw();
 }
 
-// One realised control: the control's properties, passed on to its widget.
-class TWidgetPeer : public TPeer {
+// One realised control: the control's properties, passed on to its widget. The kinds that show more
+// than the common properties have a peer of their own below.
+class ControlPeer : public TControlPeer {
  public:
-  TWidgetPeer(TControl& control, Fl_Widget* widget) : control_(control), widget_(widget) {
+  ControlPeer(TControl& control, Fl_Widget* widget) : control_(control), widget_(widget) {
     widget_->user_data(&control);
     Fl::watch_widget_pointer(widget_);
   }
-  ~TWidgetPeer() override {
+  ~ControlPeer() override {
     Fl_Widget* alive = widget_;  // null once its window has taken it along
     Fl::release_widget_pointer(widget_);
     delete alive;
   }
 
-  Fl_Widget* Widget() const { return widget_; }
+  Fl_Widget* Native() const { return widget_; }
 
-  void Changed(TProperty what) override {
-    if (widget_ == nullptr) return;
-    switch (what) {
-      case TProperty::Bounds: Place(); break;
-      case TProperty::Caption: ShowCaption(); break;
-      case TProperty::Enabled: ShowEnabled(); break;
-      case TProperty::Visible:
-        RepaintUnder(widget_);
-        control_.Visible() ? widget_->show() : widget_->hide();
-        break;
-      case TProperty::Font: ApplyFontTree(control_); break;
-      default: ChangedLines(what); break;
-    }
-  }
-
-  // Everything the widget shows, taken from the control once the widget is made.
-  virtual void ShowAll() {
-    ApplyFont();
-    ShowCaption();
-    ShowEnabled();
-    ChangedLines(TProperty::Items);
+  void Load() override {
+    UseFont();
+    ApplyCaption();
+    ApplyEnabled();
+    ApplyLines(TProperty::Items);
     if (!control_.Visible()) widget_->hide();
   }
 
-  virtual void ApplyFont() {
+  // The face and size of the control's font, on this widget alone.
+  virtual void UseFont() {
     const TFltkFont font = FltkFont(control_.Font());
     widget_->labelfont(font.face);
     widget_->labelsize(font.size);
@@ -137,59 +123,64 @@ class TWidgetPeer : public TPeer {
   }
 
  protected:
-  virtual void Place() {
+  bool Realised() const override { return widget_ != nullptr; }
+  void ApplyFont() final { ApplyFontTree(control_); }  // and on the children that take it from here
+  void ApplyBounds() override {
     int x = 0, y = 0;
     Origin(control_, x, y);
     RepaintUnder(widget_);
     widget_->resize(x + control_.Left(), y + control_.Top(), control_.Width(), control_.Height());
     RepaintUnder(widget_);
   }
-  virtual void ShowCaption() {
+  void ApplyCaption() override {
     widget_->copy_label(control_.Caption().c_str());
     widget_->redraw();
   }
-  virtual void ShowEnabled() {
+  void ApplyEnabled() override {
     if (control_.Enabled() == (widget_->active() != 0)) return;
     control_.Enabled() ? widget_->activate() : widget_->deactivate();
   }
-  virtual void ChangedLines(TProperty) {}
+  void ApplyVisible() override {
+    RepaintUnder(widget_);
+    control_.Visible() ? widget_->show() : widget_->hide();
+  }
 
   TControl& control_;
   Fl_Widget* widget_;
 };
 
 void ApplyFontTree(TControl& control) {
-  if (auto* peer = dynamic_cast<TWidgetPeer*>(control.Peer.get())) peer->ApplyFont();
+  if (auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get())) peer->UseFont();
   if (auto* holder = dynamic_cast<TWinControl*>(&control))
     for (TControl* child : holder->Controls())
       if (child->ParentFont()) ApplyFontTree(*child);
 }
 
 // The form: a window, whose caption is the form's.
-class TFormPeer : public TWidgetPeer {
+class FormPeer : public ControlPeer {
  public:
-  using TWidgetPeer::TWidgetPeer;
-  void ApplyFont() override {}
+  using ControlPeer::ControlPeer;
+  void UseFont() override {}
 
  protected:
-  void Place() override {}
-  void ShowEnabled() override {}
+  void ApplyBounds() override {}
+  void ApplyEnabled() override {}
 };
 
-class TLabelPeer : public TWidgetPeer {
+class LabelPeer : public ControlPeer {
  public:
-  using TWidgetPeer::TWidgetPeer;
-  void ApplyFont() override {
-    TWidgetPeer::ApplyFont();
+  LabelPeer(TLabel& label, TextLabel* text) : ControlPeer(label, text) {}
+  void UseFont() override {
+    ControlPeer::UseFont();
     Fit();
   }
 
  protected:
-  void Place() override {
-    TWidgetPeer::Place();
+  void ApplyBounds() override {
+    ControlPeer::ApplyBounds();
     Fit();
   }
-  void ShowCaption() override {
+  void ApplyCaption() override {
     RepaintUnder(widget_);
     widget_->copy_label(control_.Caption().c_str());
     Fit();
@@ -209,14 +200,20 @@ class TLabelPeer : public TWidgetPeer {
   }
 };
 
-void RunClick(Fl_Widget*, void* data) {
-  auto* control = static_cast<TControl*>(data);
-  Application->Dispatch([control] { control->Click(); });
-}
-
-class TComboPeer : public TWidgetPeer {
+// A click runs TControl::Click through Application->Dispatch.
+class ButtonPeer : public ControlPeer {
  public:
-  TComboPeer(TComboBox& combo, Fl_Choice* choice) : TWidgetPeer(combo, choice) {
+  ButtonPeer(TButton& control, Fl_Button* button) : ControlPeer(control, button) {
+    button->callback([](Fl_Widget*, void* data) {
+      auto* clicked = static_cast<TControl*>(data);
+      Application->Dispatch([clicked] { clicked->Click(); });
+    });
+  }
+};
+
+class ComboPeer : public ControlPeer {
+ public:
+  ComboPeer(TComboBox& combo, Fl_Choice* choice) : ControlPeer(combo, choice) {
     choice->callback([](Fl_Widget* widget, void* data) {
       auto* box = static_cast<TComboBox*>(data);
       const int chosen = static_cast<Fl_Choice*>(widget)->value();
@@ -224,11 +221,11 @@ class TComboPeer : public TWidgetPeer {
     });
     choice->when(FL_WHEN_CHANGED);
   }
-  void ApplyFont() override { SetTextFont(*Choice(), FltkFont(control_.Font())); }
+  void UseFont() override { SetTextFont(*Choice(), FltkFont(control_.Font())); }
 
  protected:
-  void ShowCaption() override {}
-  void ChangedLines(TProperty what) override {
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
     auto& combo = static_cast<TComboBox&>(control_);
     Fl_Choice* choice = Choice();
     if (what != TProperty::ItemIndex) {
@@ -257,19 +254,19 @@ class TComboPeer : public TWidgetPeer {
   Fl_Choice* Choice() const { return static_cast<Fl_Choice*>(widget_); }
 };
 
-class TMemoPeer : public TWidgetPeer {
+class MemoPeer : public ControlPeer {
  public:
-  TMemoPeer(TMemo& memo, LogView* view) : TWidgetPeer(memo, view) {
+  MemoPeer(TMemo& memo, LogView* view) : ControlPeer(memo, view) {
     view->wrap_mode(memo.WordWrap ? Fl_Text_Display::WRAP_AT_BOUNDS : Fl_Text_Display::WRAP_NONE, 0);
     // (Xlib's headers make "None" a macro: the style is told by the styles that have bars.)
     const bool bars = memo.ScrollBars == TScrollStyle::Vertical || memo.ScrollBars == TScrollStyle::Both;
     view->scrollbar_width(bars ? Fl::scrollbar_size() : 0);
   }
-  void ApplyFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
+  void UseFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
 
  protected:
-  void ShowCaption() override {}
-  void ChangedLines(TProperty what) override {
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
     const TStrings& lines = static_cast<TMemo&>(control_).Lines;
     if (what == TProperty::ItemAdded && lines.Count() > 0) {
       View()->AppendLine(lines[lines.Count() - 1]);
@@ -284,14 +281,14 @@ class TMemoPeer : public TWidgetPeer {
   LogView* View() const { return static_cast<LogView*>(widget_); }
 };
 
-class TListPeer : public TWidgetPeer {
+class ListPeer : public ControlPeer {
  public:
-  TListPeer(TListBox& list, ItemList* view) : TWidgetPeer(list, view) { view->itemHeight = list.ItemHeight; }
-  void ApplyFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
+  ListPeer(TListBox& list, ItemList* view) : ControlPeer(list, view) { view->itemHeight = list.ItemHeight; }
+  void UseFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
 
  protected:
-  void ShowCaption() override {}
-  void ChangedLines(TProperty what) override {
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
     const TStrings& items = static_cast<TListBox&>(control_).Items;
     if (what == TProperty::ItemAdded && items.Count() > 0) {
       View()->add(items[items.Count() - 1].c_str());
@@ -321,33 +318,33 @@ class TListPeer : public TWidgetPeer {
 // after it (add_timeout counts as repeat_timeout does, even from a check). The next tick's time
 // gives that lateness back; otherwise a tick that came late made the next one come as much early,
 // and the period's jitter doubled.
-class TTimerPeer : public TPeer {
+class TimerPeer : public TPeer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit TTimerPeer(TTimer& timer) : timer_(timer) {}
-  ~TTimerPeer() override {
+  explicit TimerPeer(TTimer& timer) : timer_(timer) {}
+  ~TimerPeer() override {
     *alive_ = false;
-    Fl::remove_timeout(&TTimerPeer::OnTimeout, this);
-    Fl::remove_check(&TTimerPeer::OnCheck, this);
+    Fl::remove_timeout(&TimerPeer::OnTimeout, this);
+    Fl::remove_check(&TimerPeer::OnCheck, this);
   }
 
   void Changed(TProperty) override { Restart(); }
 
   void Restart() {
-    Fl::remove_timeout(&TTimerPeer::OnTimeout, this);
-    Fl::remove_check(&TTimerPeer::OnCheck, this);
+    Fl::remove_timeout(&TimerPeer::OnTimeout, this);
+    Fl::remove_check(&TimerPeer::OnCheck, this);
     ++generation_;
     if (!timer_.Enabled() || timer_.Interval() == 0) return;
     due_ = Clock::now() + Interval();
-    Fl::add_timeout(Seconds(Interval()), &TTimerPeer::OnTimeout, this);
+    Fl::add_timeout(Seconds(Interval()), &TimerPeer::OnTimeout, this);
   }
 
  private:
   std::chrono::milliseconds Interval() const { return std::chrono::milliseconds(timer_.Interval()); }
   static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-  static void OnTimeout(void* data) { static_cast<TTimerPeer*>(data)->Fire(); }
-  static void OnCheck(void* data) { static_cast<TTimerPeer*>(data)->Rearm(); }
+  static void OnTimeout(void* data) { static_cast<TimerPeer*>(data)->Fire(); }
+  static void OnCheck(void* data) { static_cast<TimerPeer*>(data)->Rearm(); }
 
   void Fire() {
     const std::shared_ptr<bool> alive = alive_;
@@ -357,14 +354,14 @@ class TTimerPeer : public TPeer {
     Application->Dispatch([this] { timer_.Tick(); });
     if (!*alive || generation != generation_) return;  // gone, or restarted or stopped by the handler
     due_ = started + Interval();
-    Fl::add_check(&TTimerPeer::OnCheck, this);
+    Fl::add_check(&TimerPeer::OnCheck, this);
   }
 
   void Rearm() {
-    Fl::remove_check(&TTimerPeer::OnCheck, this);
+    Fl::remove_check(&TimerPeer::OnCheck, this);
     const Clock::time_point now = Clock::now();
     if (due_ < now) due_ = now;  // fell due during the handler: once, right away, and paced from here
-    Fl::add_timeout(Seconds(due_ - now + late_), &TTimerPeer::OnTimeout, this);
+    Fl::add_timeout(Seconds(due_ - now + late_), &TimerPeer::OnTimeout, this);
   }
 
   TTimer& timer_;
@@ -374,66 +371,79 @@ class TTimerPeer : public TPeer {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Children in tab order; controls that take no focus (labels) first, in the order they were added.
-std::vector<TControl*> InTabOrder(const TWinControl& parent) {
-  std::vector<TControl*> children = parent.Controls();
-  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
-    return std::max(a->TabOrder, -1) < std::max(b->TabOrder, -1);
-  });
-  return children;
-}
+void RealiseChildren(const TWinControl& parent, Fl_Group& into);
 
-void Realise(TControl& control, Fl_Group& into) {
+// Makes the widget and the peer of a child control, in its parent's group at the given place.
+void Realise(TControl& control, Fl_Group& into, int place) {
   int x = 0, y = 0;
   Origin(control, x, y);
   x += control.Left();
   y += control.Top();
   const int w = control.Width(), h = control.Height();
   Fl_Group::current(nullptr);
-  std::unique_ptr<TWidgetPeer> peer;
+  std::unique_ptr<ControlPeer> peer;
   Fl_Group* holder = nullptr;
-  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
-    holder = new Fl_Group(x, y, w, h);
-    holder->box(panel->BevelOuter == TBevel::Raised    ? FL_THIN_UP_BOX
-                : panel->BevelOuter == TBevel::Lowered ? FL_THIN_DOWN_BOX
-                                                       : FL_FLAT_BOX);
-    holder->labeltype(kAccelLabel);
-    holder->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
-    peer = std::make_unique<TWidgetPeer>(control, holder);
-  } else if (dynamic_cast<TGroupBox*>(&control) != nullptr) {
-    holder = new FrameGroup(x, y, w, h);
-    peer = std::make_unique<TWidgetPeer>(control, holder);
-  } else if (dynamic_cast<TButton*>(&control) != nullptr) {
-    auto* button = new Fl_Button(x, y, w, h);
-    button->labeltype(kAccelLabel);
-    button->callback(RunClick);
-    peer = std::make_unique<TWidgetPeer>(control, button);
-  } else if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
-    auto* choice = new Fl_Choice(x, y, w, h);
-    choice->box(FL_DOWN_BOX);
-    choice->color(WindowColour());
-    choice->labeltype(FL_NO_LABEL);
-    peer = std::make_unique<TComboPeer>(*combo, choice);
-  } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-    peer = std::make_unique<TMemoPeer>(*memo, new LogView(x, y, w, h));
-  } else if (auto* list = dynamic_cast<TListBox*>(&control)) {
-    peer = std::make_unique<TListPeer>(*list, new ItemList(x, y, w, h));
-  } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    peer = std::make_unique<TLabelPeer>(control, new TextLabel(x, y, w, h, label->ShowAccelChar));
-  } else {
-    return;  // a kind this toolkit does not realise
+  switch (control.Kind()) {
+    case TControlKind::Form: return;  // a top-level window, made by Show
+    case TControlKind::Panel: {
+      const TBevel bevel = static_cast<TPanel&>(control).BevelOuter;
+      holder = new Fl_Group(x, y, w, h);
+      holder->box(bevel == TBevel::Raised    ? FL_THIN_UP_BOX
+                  : bevel == TBevel::Lowered ? FL_THIN_DOWN_BOX
+                                             : FL_FLAT_BOX);
+      holder->labeltype(kAccelLabel);
+      holder->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
+      peer = std::make_unique<ControlPeer>(control, holder);
+      break;
+    }
+    case TControlKind::GroupBox:
+      holder = new FrameGroup(x, y, w, h);
+      peer = std::make_unique<ControlPeer>(control, holder);
+      break;
+    case TControlKind::Label: {
+      auto& label = static_cast<TLabel&>(control);
+      peer = std::make_unique<LabelPeer>(label, new TextLabel(x, y, w, h, label.ShowAccelChar));
+      break;
+    }
+    case TControlKind::Button: {
+      auto* button = new Fl_Button(x, y, w, h);
+      button->labeltype(kAccelLabel);
+      peer = std::make_unique<ButtonPeer>(static_cast<TButton&>(control), button);
+      break;
+    }
+    case TControlKind::ComboBox: {
+      auto* choice = new Fl_Choice(x, y, w, h);
+      choice->box(FL_DOWN_BOX);
+      choice->color(WindowColour());
+      choice->labeltype(FL_NO_LABEL);
+      peer = std::make_unique<ComboPeer>(static_cast<TComboBox&>(control), choice);
+      break;
+    }
+    case TControlKind::Memo:
+      peer = std::make_unique<MemoPeer>(static_cast<TMemo&>(control), new LogView(x, y, w, h));
+      break;
+    case TControlKind::ListBox:
+      peer = std::make_unique<ListPeer>(static_cast<TListBox&>(control), new ItemList(x, y, w, h));
+      break;
   }
   if (holder != nullptr) {
     holder->end();
     holder->color(FaceColour());
     holder->resizable(nullptr);  // a moved holder moves its children along, unchanged in size
   }
-  into.add(peer->Widget());
-  TWidgetPeer& realised = *peer;
+  into.insert(*peer->Native(), place);
+  ControlPeer& realised = *peer;
   control.Peer = std::move(peer);
-  realised.ShowAll();
-  if (holder != nullptr)
-    for (TControl* child : InTabOrder(static_cast<TWinControl&>(control))) Realise(*child, *holder);
+  realised.Load();
+  if (holder != nullptr) RealiseChildren(static_cast<TWinControl&>(control), *holder);
+}
+
+// The children in tab order, which is the order FLTK moves the focus in. FLTK draws a group's
+// children first to last: those that take no focus go before the others, so that they lie beneath.
+void RealiseChildren(const TWinControl& parent, Fl_Group& into) {
+  int beneath = into.children();
+  for (TControl* child : parent.TabOrdered())
+    Realise(*child, into, child->TakesFocus() ? into.children() : beneath++);
 }
 
 // A modal box: the text (and the error icon), one "OK" button that Enter also presses; Escape
@@ -482,8 +492,8 @@ void RunMessageBox(const TMessageBoxRequest& request) {
 
 void TFltkBackend::Show(TForm& form) {
   Prepare();
-  if (auto* peer = dynamic_cast<TWidgetPeer*>(form.Peer.get())) {
-    peer->Widget()->show();
+  if (auto* peer = dynamic_cast<ControlPeer*>(form.Peer.get())) {
+    peer->Native()->show();
     return;
   }
   Fl_Group::current(nullptr);
@@ -510,14 +520,14 @@ void TFltkBackend::Show(TForm& form) {
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
     widget->hide();
   });
-  auto peer = std::make_unique<TFormPeer>(form, window);
-  TFormPeer& realised = *peer;
+  auto peer = std::make_unique<FormPeer>(form, window);
+  FormPeer& realised = *peer;
   form.Peer = std::move(peer);
-  realised.ShowAll();
-  for (TControl* child : InTabOrder(form)) Realise(*child, *window);
+  realised.Load();
+  RealiseChildren(form, *window);
   for (TTimer* timer : form.Timers()) {
     if (timer->Peer) continue;
-    auto timerPeer = std::make_unique<TTimerPeer>(*timer);
+    auto timerPeer = std::make_unique<TimerPeer>(*timer);
     timerPeer->Restart();
     timer->Peer = std::move(timerPeer);
   }
@@ -536,8 +546,8 @@ void TFltkBackend::Quit() {
 }
 
 Fl_Widget* FltkWidget(const TControl& control) {
-  auto* peer = dynamic_cast<TWidgetPeer*>(control.Peer.get());
-  return peer != nullptr ? peer->Widget() : nullptr;
+  auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
+  return peer != nullptr ? peer->Native() : nullptr;
 }
 
 TFormsBackend& PlatformBackend() {

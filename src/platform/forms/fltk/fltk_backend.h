@@ -13,9 +13,10 @@
 //   TMemo      a LogView (read-only, wrapping, no scroll bars, newest line in view)
 //   TListBox   an ItemList (no selection; greyed when disabled, its items readable)
 //   TTimer     an FLTK timeout, paced from the due time (see TTimerPeer in the .cpp)
-// Children are added to their parent widget in tab order, which is the order FLTK moves the
-// focus in. FLTK places child widgets in window coordinates: a control's position within its
-// parent is translated by the positions of the parents above it.
+// Children are added to their parent widget in tab order (TWinControl::TabOrdered), which is the
+// order FLTK moves the focus in; those that take no focus go first, as FLTK draws a group's children
+// first to last and they lie beneath the others. FLTK places child widgets in window coordinates: a control's
+// position within its parent is translated by the positions of the parents above it.
 //
 //   TFltkBackend  the backend (PlatformBackend() on this platform)
 //   FltkWidget    the widget that realises a control, or null before its form is shown

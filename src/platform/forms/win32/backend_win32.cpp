@@ -4,8 +4,9 @@
 // a panel is a child window of our own (kPanelClass) with a raised edge; the other controls are the
 // system's: BUTTON (push buttons, and BS_GROUPBOX for group boxes), STATIC for labels (where '&' marks
 // the accelerator natively), a read-only multi-line EDIT for the memo, a drop-down-list COMBOBOX and a
-// LISTBOX. Children are created in their tab order, each with WS_TABSTOP when it takes focus, and the
-// message loop runs them through IsDialogMessage, so Tab and the arrow keys move as in a dialog.
+// LISTBOX. Children are created in their tab order (TWinControl::TabOrdered: labels last, so that they
+// lie beneath the others), the kinds that take focus with WS_TABSTOP, and the message loop runs them
+// through IsDialogMessage, so Tab and the arrow keys move as in a dialog.
 //
 // Every text goes through the Unicode API, converted from UTF-8. A control's peer keeps the native
 // window in step with the model: a changed caption, state, font or list reaches the window at once.
@@ -14,7 +15,6 @@
 //
 // The timer is SetTimer's: WM_TIMER is made by the message loop only when nothing else is waiting and
 // is never queued twice, so a tick never interrupts a handler and ticks do not pile up.
-#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -26,8 +26,6 @@
 
 namespace win32forms {
 namespace {
-
-enum class Kind { Form, Panel, GroupBox, Label, Button, ComboBox, Memo, ListBox };
 
 // The part of a drop-down combo box's window below its selection field, where the list opens.
 constexpr int kDropDownHeight = 160;
@@ -65,6 +63,23 @@ HFONT FontFor(const TFont& font) {
 class ControlPeer;
 class TimerPeer;
 
+// A change of a list box's or a combo box's items, by the box's messages for adding an item and for
+// emptying it (LB_ADDSTRING and LB_RESETCONTENT, or the CB_ ones).
+void ApplyItems(HWND box, const TStrings& items, TProperty what, UINT addMessage, UINT resetMessage) {
+  const auto add = [&](const std::string& item) {
+    const std::wstring wide = Wide(item);
+    SendMessageW(box, addMessage, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  };
+  if (what == TProperty::ItemAdded && items.Count() > 0) {
+    add(items[items.Count() - 1]);
+  } else if (what == TProperty::ItemsCleared) {
+    SendMessageW(box, resetMessage, 0, 0);
+  } else if (what == TProperty::Items) {
+    SendMessageW(box, resetMessage, 0, 0);
+    for (const std::string& item : items.Lines()) add(item);
+  }
+}
+
 HWND theMainWindow = nullptr;              // the shown main form; its closing ends the loop
 std::map<UINT_PTR, TimerPeer*> theTimers;  // SetTimer's id → the timer it ticks
 UINT_PTR theNextTimerId = 1;
@@ -73,9 +88,11 @@ ControlPeer* PeerOf(HWND hwnd) {
   return hwnd != nullptr ? reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
 }
 
-class ControlPeer : public TPeer {
+// One realised control: the control's properties, passed on to its window. The kinds that show more
+// than the common properties have a peer of their own below.
+class ControlPeer : public TControlPeer {
  public:
-  ControlPeer(TControl& control, Kind kind, HWND hwnd) : control_(control), kind_(kind), hwnd_(hwnd) {
+  ControlPeer(TControl& control, HWND hwnd) : control_(control), hwnd_(hwnd) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
 
@@ -88,8 +105,7 @@ class ControlPeer : public TPeer {
     DestroyWindow(hwnd_);
   }
 
-  HWND Window() const { return hwnd_; }
-  Kind Type() const { return kind_; }
+  HWND Native() const { return hwnd_; }
   TControl& Control() const { return control_; }
   WNDPROC PreviousProc() const { return previousProc_; }
   void Subclass(WNDPROC proc) {
@@ -97,82 +113,69 @@ class ControlPeer : public TPeer {
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   }
 
-  // Everything the model holds that the window shows, once, right after the window is made.
-  void Load() {
-    ApplyFont(false);
-    if (kind_ != Kind::Memo && kind_ != Kind::ListBox && kind_ != Kind::ComboBox) ApplyCaption();
-    if (kind_ == Kind::Memo) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no limit on the log's length
-    if (kind_ == Kind::ListBox)
-      SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, static_cast<TListBox&>(control_).ItemHeight);
-    ReloadLines();
-    if (kind_ == Kind::ComboBox) ApplyItemIndex();
-  }
-
-  void Changed(TProperty what) override {
-    if (!IsWindow(hwnd_)) return;
-    switch (what) {
-      case TProperty::Bounds: ApplyBounds(); break;
-      case TProperty::Caption: ApplyCaption(); break;
-      case TProperty::Enabled: EnableWindow(hwnd_, control_.Enabled() ? TRUE : FALSE); break;
-      case TProperty::Visible: ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE); break;
-      case TProperty::Font: ApplyFont(true); break;
-      case TProperty::Items: ReloadLines(); break;
-      case TProperty::ItemAdded: AppendLine(); break;
-      case TProperty::ItemsCleared: ClearLines(); break;
-      case TProperty::ItemIndex: ApplyItemIndex(); break;
-      case TProperty::Interval: break;
-    }
+  // Everything the model holds that the window shows, once, right after the window is made (its
+  // visibility and state are given when it is created).
+  void Load() override {
+    UseFont(false);
+    ApplyCaption();
   }
 
   // A notification this control sent its parent (WM_COMMAND).
-  void Command(WORD code) {
-    if (kind_ == Kind::Button && code == BN_CLICKED) {
-      Application->Dispatch([this] { control_.Click(); });
-    } else if (kind_ == Kind::ComboBox && code == CBN_SELCHANGE) {
-      auto& combo = static_cast<TComboBox&>(control_);
-      const int chosen = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
-      Application->Dispatch([&combo, chosen] { combo.SetItemIndex(chosen); });
-    }
+  virtual void Command(WORD) {}
+
+ protected:
+  bool Realised() const override { return IsWindow(hwnd_) != FALSE; }
+  void ApplyFont() final { UseFont(true); }
+  void ApplyBounds() override {
+    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(), control_.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void ApplyCaption() override { SetWindowTextW(hwnd_, Wide(control_.Caption()).c_str()); }
+  void ApplyEnabled() override { EnableWindow(hwnd_, control_.Enabled() ? TRUE : FALSE); }
+  void ApplyVisible() override { ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE); }
+  // The control's font on its window, redrawn at once when it was already shown.
+  virtual void UseFont(bool redraw) {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())),
+                 redraw ? TRUE : FALSE);
+  }
+
+  TControl& control_;
+  HWND hwnd_;
+
+ private:
+  WNDPROC previousProc_ = nullptr;
+};
+
+// The form: a top-level window whose size is its client size, set when it is shown.
+class FormPeer : public ControlPeer {
+ public:
+  using ControlPeer::ControlPeer;
+
+ protected:
+  void ApplyBounds() override {}
+};
+
+// An auto-sized label is as wide as its text in its font, as the system draws it.
+class LabelPeer : public ControlPeer {
+ public:
+  LabelPeer(TLabel& label, HWND hwnd) : ControlPeer(label, hwnd) {}
+
+ protected:
+  void ApplyBounds() override {
+    ControlPeer::ApplyBounds();
+    Fit();
+  }
+  void ApplyCaption() override {
+    ControlPeer::ApplyCaption();
+    Fit();
+  }
+  void UseFont(bool redraw) override {
+    ControlPeer::UseFont(redraw);
+    Fit();
   }
 
  private:
-  const TStrings* Lines() const {
-    switch (kind_) {
-      case Kind::Memo: return &static_cast<TMemo&>(control_).Lines;
-      case Kind::ListBox: return &static_cast<TListBox&>(control_).Items;
-      case Kind::ComboBox: return &static_cast<TComboBox&>(control_).Items;
-      default: return nullptr;
-    }
-  }
-
-  void ApplyBounds() {
-    if (kind_ == Kind::Form) return;  // a form's size is its client size, set when it is shown
-    int height = control_.Height();
-    if (kind_ == Kind::ComboBox) height += kDropDownHeight;
-    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(), height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    FitLabel();
-  }
-
-  void ApplyCaption() {
-    SetWindowTextW(hwnd_, Wide(control_.Caption()).c_str());
-    FitLabel();
-  }
-
-  void ApplyFont(bool redraw) {
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())),
-                 redraw ? TRUE : FALSE);
-    FitLabel();
-  }
-
-  void ApplyItemIndex() {
-    const int index = static_cast<TComboBox&>(control_).ItemIndex();
-    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  }
-
-  // An auto-sized label is as wide as its text in its font, as the system draws it.
-  void FitLabel() {
-    if (kind_ != Kind::Label) return;
+  void Fit() {
     const auto& label = static_cast<TLabel&>(control_);
     if (!label.AutoSize) return;
     const std::wstring caption = Wide(label.Caption());
@@ -186,60 +189,100 @@ class ControlPeer : public TPeer {
     SetWindowPos(hwnd_, nullptr, 0, 0, extent.right - extent.left, label.Height(),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+};
 
-  void ReloadLines() {
-    const TStrings* lines = Lines();
-    if (lines == nullptr) return;
-    if (kind_ == Kind::Memo) {
-      SetWindowTextW(hwnd_, EditText(lines->Text()).c_str());
+// A click runs TControl::Click through Application->Dispatch.
+class ButtonPeer : public ControlPeer {
+ public:
+  ButtonPeer(TButton& button, HWND hwnd) : ControlPeer(button, hwnd) {}
+  void Command(WORD code) override {
+    if (code == BN_CLICKED) Application->Dispatch([this] { control_.Click(); });
+  }
+};
+
+// A drop-down list: its window reaches kDropDownHeight below the selection field, where the list opens.
+class ComboPeer : public ControlPeer {
+ public:
+  ComboPeer(TComboBox& combo, HWND hwnd) : ControlPeer(combo, hwnd) {}
+  void Load() override {
+    UseFont(false);
+    ApplyLines(TProperty::Items);
+    ApplyLines(TProperty::ItemIndex);
+  }
+  void Command(WORD code) override {
+    if (code != CBN_SELCHANGE) return;
+    auto& combo = Combo();
+    const int chosen = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+    Application->Dispatch([&combo, chosen] { combo.SetItemIndex(chosen); });
+  }
+
+ protected:
+  void ApplyBounds() override {
+    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(),
+                 control_.Height() + kDropDownHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
+    ApplyItems(hwnd_, Combo().Items, what, CB_ADDSTRING, CB_RESETCONTENT);
+    if (what == TProperty::Items || what == TProperty::ItemIndex)
+      SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(Combo().ItemIndex()), 0);
+  }
+
+ private:
+  TComboBox& Combo() const { return static_cast<TComboBox&>(control_); }
+};
+
+// The log: a read-only multi-line EDIT with no limit on its length, the newest line in view.
+class MemoPeer : public ControlPeer {
+ public:
+  MemoPeer(TMemo& memo, HWND hwnd) : ControlPeer(memo, hwnd) {}
+  void Load() override {
+    UseFont(false);
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+    ApplyLines(TProperty::Items);
+  }
+
+ protected:
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
+    const TStrings& lines = static_cast<TMemo&>(control_).Lines;
+    if (what == TProperty::Items) {
+      SetWindowTextW(hwnd_, EditText(lines.Text()).c_str());
       ScrollToEnd();
-      return;
-    }
-    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
-    for (const std::string& line : lines->Lines()) AddItem(line);
-    if (kind_ == Kind::ComboBox) ApplyItemIndex();
-  }
-
-  void AppendLine() {
-    const TStrings* lines = Lines();
-    if (lines == nullptr || lines->Count() == 0) return;
-    const std::string& line = (*lines)[lines->Count() - 1];
-    if (kind_ != Kind::Memo) {
-      AddItem(line);
-      return;
-    }
-    // The new line goes at the end and the caret after it, so the newest line stays in view.
-    const std::wstring appended = EditText(line + "\n");
-    const int end = GetWindowTextLengthW(hwnd_);
-    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
-    ScrollToEnd();
-  }
-
-  void ClearLines() {
-    if (kind_ == Kind::Memo) {
+    } else if (what == TProperty::ItemAdded && lines.Count() > 0) {
+      // The new line goes at the end and the caret after it, so the newest line stays in view.
+      const std::wstring appended = EditText(lines[lines.Count() - 1] + "\n");
+      const int end = GetWindowTextLengthW(hwnd_);
+      SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+      SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
+      ScrollToEnd();
+    } else if (what == TProperty::ItemsCleared) {
       SetWindowTextW(hwnd_, L"");
-    } else if (Lines() != nullptr) {
-      SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
     }
   }
 
-  void AddItem(const std::string& item) {
-    const std::wstring wide = Wide(item);
-    SendMessageW(hwnd_, kind_ == Kind::ListBox ? LB_ADDSTRING : CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(wide.c_str()));
-  }
-
+ private:
   void ScrollToEnd() {
     const int end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
     SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
   }
+};
 
-  TControl& control_;
-  Kind kind_;
-  HWND hwnd_;
-  WNDPROC previousProc_ = nullptr;
+class ListPeer : public ControlPeer {
+ public:
+  ListPeer(TListBox& list, HWND hwnd) : ControlPeer(list, hwnd) {}
+  void Load() override {
+    UseFont(false);
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, static_cast<TListBox&>(control_).ItemHeight);
+    ApplyLines(TProperty::Items);
+  }
+
+ protected:
+  void ApplyCaption() override {}
+  void ApplyLines(TProperty what) override {
+    ApplyItems(hwnd_, static_cast<TListBox&>(control_).Items, what, LB_ADDSTRING, LB_RESETCONTENT);
+  }
 };
 
 class TimerPeer : public TPeer {
@@ -284,7 +327,8 @@ bool ChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     }
   } else if (message == WM_CTLCOLORSTATIC) {
     ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam));
-    const int colour = peer != nullptr && peer->Type() == Kind::Memo ? COLOR_WINDOW : COLOR_BTNFACE;
+    const bool memo = peer != nullptr && peer->Control().Kind() == TControlKind::Memo;
+    const int colour = memo ? COLOR_WINDOW : COLOR_BTNFACE;
     HDC dc = reinterpret_cast<HDC>(wParam);
     SetTextColor(dc, GetSysColor(colour == COLOR_WINDOW ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
     SetBkColor(dc, GetSysColor(colour));
@@ -397,70 +441,82 @@ void RegisterClasses() {
   RegisterClassExW(&panel);
 }
 
-struct NativeKind {
-  Kind kind;
-  const wchar_t* windowClass;
-  DWORD style;
-  DWORD exStyle;
-};
+void RealiseChildren(const TWinControl& parent, HWND parentWindow);
 
-// The native class and styles for a child control, or false for a kind this backend does not know.
-bool Describe(TControl& control, NativeKind& out) {
-  if (auto* panel = dynamic_cast<TPanel*>(&control)) {
-    (void)panel;
-    out = {Kind::Panel, kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
-  } else if (dynamic_cast<TGroupBox*>(&control) != nullptr) {
-    out = {Kind::GroupBox, L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
-  } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
-    out = {Kind::Label, L"STATIC", static_cast<DWORD>(SS_LEFT | (label->ShowAccelChar ? 0 : SS_NOPREFIX)), 0};
-  } else if (auto* combo = dynamic_cast<TComboBox*>(&control)) {
-    const DWORD style = combo->Style == TComboBoxStyle::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
-    out = {Kind::ComboBox, L"COMBOBOX", style | WS_VSCROLL | WS_TABSTOP, 0};
-  } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-    DWORD style = ES_MULTILINE | ES_LEFT | ES_AUTOVSCROLL | WS_TABSTOP;
-    if (memo->ReadOnly) style |= ES_READONLY;
-    if (!memo->WordWrap) style |= ES_AUTOHSCROLL;  // without it an EDIT wraps long lines at words
-    if (memo->ScrollBars != TScrollStyle::None) style |= WS_VSCROLL;
-    if (memo->ScrollBars == TScrollStyle::Both) style |= WS_HSCROLL;
-    out = {Kind::Memo, L"EDIT", style, WS_EX_CLIENTEDGE};
-  } else if (dynamic_cast<TListBox*>(&control) != nullptr) {
-    out = {Kind::ListBox, L"LISTBOX", LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-  } else if (dynamic_cast<TButton*>(&control) != nullptr) {
-    out = {Kind::Button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-  } else {
-    return false;
+// Makes a child window of the given class and styles for a control, and its peer.
+template <class Peer, class Control>
+std::unique_ptr<ControlPeer> Make(Control& control, HWND parentWindow, const wchar_t* windowClass,
+                                  DWORD style, DWORD exStyle, int extraHeight = 0) {
+  style |= WS_CHILD | WS_CLIPSIBLINGS;
+  if (control.Visible()) style |= WS_VISIBLE;
+  if (!control.Enabled()) style |= WS_DISABLED;
+  HWND window =
+      CreateWindowExW(exStyle, windowClass, L"", style, control.Left(), control.Top(), control.Width(),
+                      control.Height() + extraHeight, parentWindow, nullptr, Instance(), nullptr);
+  if (window == nullptr) return nullptr;
+  return std::make_unique<Peer>(control, window);
+}
+
+// Makes the window and the peer of a child control: panels are windows of our own class, the other
+// kinds the system's controls. Each that takes focus is a tab stop.
+void Realise(TControl& control, HWND parentWindow) {
+  std::unique_ptr<ControlPeer> peer;
+  bool holder = false;
+  switch (control.Kind()) {
+    case TControlKind::Form: return;  // a top-level window, made by Show
+    case TControlKind::Panel:
+      peer = Make<ControlPeer>(control, parentWindow, kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+      holder = true;
+      break;
+    case TControlKind::GroupBox:
+      peer = Make<ControlPeer>(control, parentWindow, L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN,
+                               WS_EX_CONTROLPARENT);
+      if (peer != nullptr) peer->Subclass(GroupBoxProc);
+      holder = true;
+      break;
+    case TControlKind::Label: {
+      auto& label = static_cast<TLabel&>(control);
+      peer = Make<LabelPeer>(label, parentWindow, L"STATIC",
+                             static_cast<DWORD>(SS_LEFT | (label.ShowAccelChar ? 0 : SS_NOPREFIX)), 0);
+      break;
+    }
+    case TControlKind::Button:
+      peer = Make<ButtonPeer>(static_cast<TButton&>(control), parentWindow, L"BUTTON",
+                              BS_PUSHBUTTON | WS_TABSTOP, 0);
+      break;
+    case TControlKind::ComboBox: {
+      auto& combo = static_cast<TComboBox&>(control);
+      const DWORD style = combo.Style == TComboBoxStyle::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
+      peer = Make<ComboPeer>(combo, parentWindow, L"COMBOBOX", style | WS_VSCROLL | WS_TABSTOP, 0,
+                             kDropDownHeight);
+      break;
+    }
+    case TControlKind::Memo: {
+      auto& memo = static_cast<TMemo&>(control);
+      DWORD style = ES_MULTILINE | ES_LEFT | ES_AUTOVSCROLL | WS_TABSTOP;
+      if (memo.ReadOnly) style |= ES_READONLY;
+      if (!memo.WordWrap) style |= ES_AUTOHSCROLL;  // without it an EDIT wraps long lines at words
+      if (memo.ScrollBars != TScrollStyle::None) style |= WS_VSCROLL;
+      if (memo.ScrollBars == TScrollStyle::Both) style |= WS_HSCROLL;
+      peer = Make<MemoPeer>(memo, parentWindow, L"EDIT", style, WS_EX_CLIENTEDGE);
+      break;
+    }
+    case TControlKind::ListBox:
+      peer = Make<ListPeer>(static_cast<TListBox&>(control), parentWindow, L"LISTBOX",
+                            LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+      break;
   }
-  return true;
+  if (peer == nullptr) return;
+  HWND window = peer->Native();
+  peer->Load();
+  control.Peer = std::move(peer);
+  if (holder) RealiseChildren(static_cast<TWinControl&>(control), window);
 }
 
-// Children in their tab order (the order IsDialogMessage walks them); those that take no focus after.
-std::vector<TControl*> InTabOrder(const TWinControl& parent) {
-  std::vector<TControl*> children = parent.Controls();
-  std::stable_sort(children.begin(), children.end(), [](const TControl* a, const TControl* b) {
-    const int left = a->TabOrder < 0 ? 1 << 30 : a->TabOrder;
-    const int right = b->TabOrder < 0 ? 1 << 30 : b->TabOrder;
-    return left < right;
-  });
-  return children;
-}
-
+// The children in tab order: the order they are created in, which is the order IsDialogMessage walks
+// them (each new child window goes beneath its siblings, so those that take no focus lie beneath).
 void RealiseChildren(const TWinControl& parent, HWND parentWindow) {
-  for (TControl* child : InTabOrder(parent)) {
-    NativeKind native;
-    if (!Describe(*child, native)) continue;
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | native.style;
-    if (child->Visible()) style |= WS_VISIBLE;
-    if (!child->Enabled()) style |= WS_DISABLED;
-    const int height = child->Height() + (native.kind == Kind::ComboBox ? kDropDownHeight : 0);
-    HWND window = CreateWindowExW(native.exStyle, native.windowClass, L"", style, child->Left(), child->Top(),
-                                  child->Width(), height, parentWindow, nullptr, Instance(), nullptr);
-    if (window == nullptr) continue;
-    auto peer = std::make_unique<ControlPeer>(*child, native.kind, window);
-    if (native.kind == Kind::GroupBox) peer->Subclass(GroupBoxProc);
-    peer->Load();
-    child->Peer = std::move(peer);
-    if (auto* container = dynamic_cast<TWinControl*>(child)) RealiseChildren(*container, window);
-  }
+  for (TControl* child : parent.TabOrdered()) Realise(*child, parentWindow);
 }
 
 class Win32Backend : public TFormsBackend {
@@ -487,7 +543,7 @@ class Win32Backend : public TFormsBackend {
     HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width,
                                   height, nullptr, nullptr, Instance(), nullptr);
     if (window == nullptr) return;
-    auto peer = std::make_unique<ControlPeer>(form, Kind::Form, window);
+    auto peer = std::make_unique<FormPeer>(form, window);
     peer->Load();
     form.Peer = std::move(peer);
     RealiseChildren(form, window);
@@ -524,7 +580,7 @@ class Win32Backend : public TFormsBackend {
 
 HWND NativeWindow(const TControl& control) {
   auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
-  return peer != nullptr ? peer->Window() : nullptr;
+  return peer != nullptr ? peer->Native() : nullptr;
 }
 
 }  // namespace win32forms
