@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# cli-e2e.sh ZANBREL_CLI_EXE ZANBREL_EXE: the Windows programs' command line under Wine.
+#
+# zanbrel-cli.exe against id003-sim behind COM1 (mapped through Wine's port registry): a rig script
+# that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
+# its files (LF line ends) and its status. Then a port that is not there: status 2 and the window's
+# message. --version of both: the client prints it, the window program shows it in a message box and
+# opens no window; a record file it cannot open is a message box too, and status 2.
+#
+# Needs what scripts/test-windows prepares: WINEPREFIX (wine-env.sh), DISPLAY, ZANBREL_SIM.
+set -uo pipefail
+cli=$1
+exe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
+for v in WINEPREFIX ZANBREL_WINE_COM1 ZANBREL_SIM DISPLAY; do
+  if [ -z "${!v:-}" ]; then echo "cli-e2e: $v is not set: run through scripts/test-windows" >&2; exit 1; fi
+done
+wine_env_check || exit 1
+
+work=$(mktemp -d)
+sim_pid= exe_pid=
+finish() {
+  [ -n "$exe_pid" ] && kill "$exe_pid" 2>/dev/null
+  if [ -n "$sim_pid" ]; then
+    echo quit >&"${SIM[1]}" 2>/dev/null
+    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$sim_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "cli-e2e: $*" >&2
+  for f in out err trace log; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
+  exit 1
+}
+wait_for() {
+  local limit=$(( $1 * 5 )) i
+  shift
+  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
+
+coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" 2>"$work/sim.err"; }
+sim_pid=$SIM_PID
+read -r -t 10 device <&"${SIM[0]}" || fail "the simulator did not start"
+[ "$(readlink "$ZANBREL_WINE_COM1")" = "$device" ] || fail "COM1's link does not point at the simulator"
+
+printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nquit\n' >"$work/rig"
+log_win=$(winepath -w "$work/log")
+trace_win=$(winepath -w "$work/cli-trace")
+wine "$cli" --port COM1 --log "$log_win" --trace "$trace_win" <"$work/rig" >"$work/out" 2>"$work/err" &
+exe_pid=$!
+# The device takes a bill once the client has seen it idle.
+wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+echo "insert 2" >&"${SIM[1]}"
+wait "$exe_pid"
+status=$?
+exe_pid=
+[ "$status" -eq 0 ] || fail "zanbrel-cli.exe ended with $status"
+grep -qx '# Boot: B102' "$work/out" || fail "no boot version after the connect"
+grep -qx '# Channel 08 - 2000' "$work/out" || fail "no channels after the connect"
+grep -qx 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' "$work/out" || fail "no escrow"
+[ "$(tail -1 "$work/out")" = 'Уложена (Stacked) - 16h' ] || fail "the output does not end with Stacked"
+grep -q $'\r' "$work/out" "$work/log" "$work/cli-trace" && fail "a line ends in CR LF"
+# The log file is the log printed; the trace holds the stack 1 and the acknowledgement of Vend valid.
+diff <(grep -v '^# ' "$work/out") <(cut -c25- "$work/log") >/dev/null || fail "the log file is not the printed log"
+grep -A1 ' RX FC 05 15 03 10$' "$work/cli-trace" | grep -q ' TX FC 05 50 AA 05$' || fail "no acknowledgement after Vend valid"
+grep -q ' TX FC 05 41 A2 04$' "$work/cli-trace" || fail "no stack 1 in the trace"
+
+# A port that is not there (a path, never a COM name: Wine gives free COM names to the machine's ports,
+# and opens COM2 even with its mapped device absent).
+wine "$cli" --port 'Z:\nonexistent\zanbrel-port' </dev/null >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "with a missing port zanbrel-cli.exe ended with $status"
+grep -q '^Ошибка подключения!!!' "$work/err" || fail "no connect message for the missing port"
+grep -q '^Z:\\nonexistent\\zanbrel-port: ' "$work/err" || fail "the message does not name the port"
+[ -s "$work/out" ] && fail "something on standard output for a port that cannot be opened"
+
+[ "$(wine "$cli" --version 2>/dev/null)" = "zanbrel-cli 1.0.0" ] || fail "zanbrel-cli.exe --version"
+
+# zanbrel.exe --version and a record file it cannot open: a message box, no window, then the status.
+box() {
+  local expect=$1
+  shift
+  wine "$exe" "$@" >/dev/null 2>&1 &
+  exe_pid=$!
+  find_box() { box_window=$(xdotool search --name '^zanbrel$' 2>/dev/null | head -1); [ -n "$box_window" ]; }
+  wait_for 30 find_box || fail "zanbrel.exe $* showed no message box"
+  # The names match without regard to case: the tool's window is told from the box by its size.
+  local w
+  for w in $(xdotool search --name '^zanbrel$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -ge 679 ] && fail "zanbrel.exe $* opened its window"
+  done
+  xdotool windowactivate --sync "$box_window" key Return 2>/dev/null || xdotool key --window "$box_window" Return
+  exited() { ! kill -0 "$exe_pid" 2>/dev/null; }
+  wait_for 15 exited || fail "zanbrel.exe $* did not end when its message box was closed"
+  wait "$exe_pid"
+  status=$?
+  exe_pid=
+  [ "$status" -eq "$expect" ] || fail "zanbrel.exe $* ended with $status, not $expect"
+}
+box 0 --version
+box 2 --log 'Z:\nonexistent\zanbrel\log.txt'
+echo "cli-e2e: zanbrel-cli.exe stacked a bill on COM1; the open failure, --version and the message boxes as expected"
