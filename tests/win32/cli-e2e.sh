@@ -11,35 +11,12 @@
 set -uo pipefail
 cli=$1
 exe=$2
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine-env.sh"
-for v in WINEPREFIX ZANBREL_WINE_COM1 ZANBREL_SIM DISPLAY; do
-  if [ -z "${!v:-}" ]; then echo "cli-e2e: $v is not set: run through scripts/test-windows" >&2; exit 1; fi
-done
-wine_env_check || exit 1
-
-work=$(mktemp -d)
-sim_pid= exe_pid=
-finish() {
-  [ -n "$exe_pid" ] && kill "$exe_pid" 2>/dev/null
-  if [ -n "$sim_pid" ]; then
-    echo quit >&"${SIM[1]}" 2>/dev/null
-    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$sim_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
+name=cli-e2e
+. "$(dirname "$0")/e2e-common.sh"
 fail() {
   echo "cli-e2e: $*" >&2
   for f in out err trace log; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
   exit 1
-}
-wait_for() {
-  local limit=$(( $1 * 5 )) i
-  shift
-  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
-  return 1
 }
 
 coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" 2>"$work/sim.err"; }
@@ -86,7 +63,7 @@ box() {
   shift
   wine "$exe" "$@" >/dev/null 2>&1 &
   exe_pid=$!
-  find_box() { box_window=$(xdotool search --name '^zanbrel$' 2>/dev/null | head -1); [ -n "$box_window" ]; }
+  find_box() { box_window=$(xdotool search --onlyvisible --name '^zanbrel$' 2>/dev/null | head -1); [ -n "$box_window" ]; }
   wait_for 30 find_box || fail "zanbrel.exe $* showed no message box"
   # The names match without regard to case: the tool's window is told from the box by its size.
   local w
@@ -94,9 +71,15 @@ box() {
     eval "$(xdotool getwindowgeometry --shell "$w")"
     [ "$WIDTH" -ge 679 ] && fail "zanbrel.exe $* opened its window"
   done
-  xdotool windowactivate --sync "$box_window" key Return 2>/dev/null || xdotool key --window "$box_window" Return
+  # Return presses OK once the box has the focus; with no window manager that may take a few tries.
   exited() { ! kill -0 "$exe_pid" 2>/dev/null; }
-  wait_for 15 exited || fail "zanbrel.exe $* did not end when its message box was closed"
+  press_ok() {
+    timeout 3 xdotool windowactivate --sync "$box_window" 2>/dev/null || timeout 3 xdotool windowfocus --sync "$box_window" 2>/dev/null
+    xdotool key --clearmodifiers Return 2>/dev/null
+    sleep 0.5
+    exited
+  }
+  wait_for 20 press_ok || fail "zanbrel.exe $* did not end when its message box was closed"
   wait "$exe_pid"
   status=$?
   exe_pid=

@@ -10,37 +10,13 @@
 set -uo pipefail
 exe=$1
 window_text=$2
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine-env.sh"
-for v in WINEPREFIX ZANBREL_WINE_COM1 ZANBREL_SIM DISPLAY; do
-  if [ -z "${!v:-}" ]; then echo "road-e2e: $v is not set: run through scripts/test-windows" >&2; exit 1; fi
-done
-wine_env_check || exit 1
-
-work=$(mktemp -d)
-sim_pid= exe_pid=
-finish() {
-  [ -n "$exe_pid" ] && kill "$exe_pid" 2>/dev/null
-  if [ -n "$sim_pid" ]; then
-    echo quit >&"${SIM[1]}" 2>/dev/null
-    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$sim_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
+name=road-e2e
+. "$(dirname "$0")/e2e-common.sh"
 fail() {
   echo "road-e2e: $*" >&2
   echo "--- simulator trace" >&2; cat "$work/trace" >&2 2>/dev/null
   echo "--- window" >&2; wine "$window_text" >&2 2>/dev/null
   exit 1
-}
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds; fails after SECONDS.
-wait_for() {
-  local limit=$(( $1 * 5 )) i
-  shift
-  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
-  return 1
 }
 # The frames in the trace as "host:CMD" and "dev:CMD" (the third byte of each frame), in order.
 frames() { awk '$2 == "host" || $2 == "dev" { printf "%s:%s ", $2, $5 }' "$work/trace"; }
