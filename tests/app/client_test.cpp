@@ -314,6 +314,7 @@ TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
       {{"--port", "/nonexistent/zanbrel-port"},
        "Ошибка подключения!!!\n/nonexistent/zanbrel-port: no such device\n"},
       {{"--port", "COM7"}, "Ошибка подключения!!!\nCOM7: not a port name the tool offers (COM1, COM2)\n"},
+      {{"--port", "no/such/zanbrel-port"}, "Ошибка подключения!!!\nno/such/zanbrel-port: no such device\n"},
       {{"--port", "COM1", "--log", "/nonexistent/zanbrel/log.txt"},
        "zanbrel-cli: cannot open the log file /nonexistent/zanbrel/log.txt: No such file or directory\n"},
   };

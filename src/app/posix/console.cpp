@@ -14,9 +14,9 @@ void PrepareConsole(void (*onStop)(int)) {
 
 std::string PortItem(const std::string& port) {
   if (port == "COM1" || port == "COM2") return port;
-  // A name the window's list does not hold: a device path, through COM1's mapping. What is not a
-  // path stays as given, and the open refuses it as a name the tool does not offer.
-  if (!port.empty() && port[0] == '/') {
+  // A name the window's list does not hold: a device path (absolute or relative), through COM1's
+  // mapping. What is not a path stays as given, and the open refuses it as a name the tool does not offer.
+  if (port.find('/') != std::string::npos) {
     setenv("ZANBREL_COM1", port.c_str(), 1);
     return "COM1";
   }
