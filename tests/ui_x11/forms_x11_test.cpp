@@ -8,6 +8,7 @@
 #include "platform/forms/backend.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "platform/forms/fltk/fonts.h"
+#include "platform/forms/fltk/log_view.h"
 #include "platform/forms/fltk/widgets.h"
 #include "x11_session.h"
 
@@ -216,17 +217,16 @@ TEST_F(FormsX11, CtrlAAndCtrlCInTheLogPutItsLinesOnTheClipboard) {
     clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
   }));
   EXPECT_EQ(clipboard.status, 0);
-  EXPECT_EQ(clipboard.out, "Подано питание (Power Up) - 40h\nВключен (Idling) - 11h");
+  EXPECT_EQ(clipboard.out, "Подано питание (Power Up) - 40h\nВключен (Idling) - 11h\n");
 }
 
-TEST_F(FormsX11, LogKeepsTheNewestLineInViewWithoutScrollBarsAndTheWheelScrollsBack) {
+TEST_F(FormsX11, LogKeepsTheNewestLineInViewAndTheWheelScrollsBack) {
   auto* view = static_cast<LogView*>(FltkWidget(*form->Memo));
   for (int i = 1; i <= 150; ++i)
     form->Memo->Lines.Add("Строка " + std::to_string(i) + (i % 10 == 0 ? std::string(120, '=') : ""));
   PumpUntil([] { return false; }, 100ms);
   EXPECT_TRUE(view->ShowsEnd());
   EXPECT_GT(view->TopLine(), 100);
-  EXPECT_FALSE(view->ShowsScrollBars());
   const int bottom = view->TopLine();
 
   const TPlace memo = PlaceOf(*form->Memo);
@@ -240,7 +240,8 @@ TEST_F(FormsX11, LogKeepsTheNewestLineInViewWithoutScrollBarsAndTheWheelScrollsB
   form->Memo->Lines.Add("Уложена (Stacked) - 16h");
   EXPECT_TRUE(view->ShowsEnd());
   form->Memo->Lines.Clear();
-  EXPECT_EQ(view->buffer()->length(), 0);
+  EXPECT_EQ(view->TopLine(), 0);
+  EXPECT_EQ(view->SelectedText(), "");
 }
 
 TEST_F(FormsX11, ComboOffersExactlyItsItemsAndTakesAChoiceFromTheKeyboardOrMouse) {

@@ -22,12 +22,6 @@ bool Has(const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
-  return text;
-}
-
 class MainWindowX11 : public ::testing::Test {
  protected:
   // Both port names lead to places of the test's own: the simulator, or nowhere.
@@ -107,7 +101,7 @@ TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesT
     std::this_thread::sleep_for(200ms);
     clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
   }));
-  const std::string logged = Joined(Main->Memo1->Lines.Lines());
+  const std::string logged = Main->Memo1->Lines.Text();
   // Polling may have added a line after the copy: the copy is the log as it was then.
   EXPECT_EQ(logged.compare(0, clipboard.out.size(), clipboard.out), 0);
   EXPECT_NE(clipboard.out.find("Уложена (Stacked) - 16h"), std::string::npos);

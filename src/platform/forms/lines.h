@@ -25,10 +25,17 @@ class TStrings {
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
   const std::vector<std::string>& Lines() const { return lines_; }
-  // The lines, each followed by a line break.
+  // The lines, each followed by a line break; in one allocation, so that a long log (a million
+  // lines) is copied once, not regrown.
   std::string Text() const {
+    std::size_t bytes = 0;
+    for (const std::string& line : lines_) bytes += line.size() + 1;
     std::string text;
-    for (const std::string& line : lines_) text += line + "\n";
+    text.reserve(bytes);
+    for (const std::string& line : lines_) {
+      text += line;
+      text += '\n';
+    }
     return text;
   }
 

@@ -19,6 +19,7 @@
 
 #include "platform/forms/app_icon.h"
 #include "platform/forms/fltk/fonts.h"
+#include "platform/forms/fltk/log_view.h"
 #include "platform/forms/fltk/widgets.h"
 
 namespace {
@@ -256,24 +257,16 @@ class ComboPeer : public ControlPeer {
 
 class MemoPeer : public ControlPeer {
  public:
-  MemoPeer(TMemo& memo, LogView* view) : ControlPeer(memo, view) {
-    view->wrap_mode(memo.WordWrap ? Fl_Text_Display::WRAP_AT_BOUNDS : Fl_Text_Display::WRAP_NONE, 0);
-    // (Xlib's headers make "None" a macro: the style is told by the styles that have bars.)
-    const bool bars = memo.ScrollBars == TScrollStyle::Vertical || memo.ScrollBars == TScrollStyle::Both;
-    view->scrollbar_width(bars ? Fl::scrollbar_size() : 0);
-  }
+  MemoPeer(TMemo& memo, LogView* view) : ControlPeer(memo, view) { view->SetWrap(memo.WordWrap); }
   void UseFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
 
  protected:
   void ApplyCaption() override {}
   void ApplyLines(TProperty what) override {
-    const TStrings& lines = static_cast<TMemo&>(control_).Lines;
-    if (what == TProperty::ItemAdded && lines.Count() > 0) {
-      View()->AppendLine(lines[lines.Count() - 1]);
-    } else if (what == TProperty::ItemsCleared) {
-      View()->ClearLines();
-    } else if (what == TProperty::Items) {
-      View()->SetLines(lines.Lines());
+    if (what == TProperty::ItemAdded) {
+      View()->Appended();
+    } else if (what == TProperty::ItemsCleared || what == TProperty::Items) {
+      View()->Reset();
     }
   }
 
@@ -420,7 +413,7 @@ void Realise(TControl& control, Fl_Group& into, int place) {
       break;
     }
     case TControlKind::Memo:
-      peer = std::make_unique<MemoPeer>(static_cast<TMemo&>(control), new LogView(x, y, w, h));
+      peer = std::make_unique<MemoPeer>(static_cast<TMemo&>(control), new LogView(x, y, w, h, static_cast<TMemo&>(control).Lines));
       break;
     case TControlKind::ListBox:
       peer = std::make_unique<ListPeer>(static_cast<TListBox&>(control), new ItemList(x, y, w, h));

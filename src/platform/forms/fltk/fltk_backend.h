@@ -10,7 +10,8 @@
 //   TLabel     a TextLabel; AutoSize widens the widget to its text, measured in its font
 //   TButton    an Fl_Button; a click runs TControl::Click through Application->Dispatch
 //   TComboBox  an Fl_Choice: not editable, exactly its items; a choice sets ItemIndex
-//   TMemo      a LogView (read-only, wrapping, no scroll bars, newest line in view)
+//   TMemo      a LogView (log_view.h): read-only, over the memo's own lines, wrapping as WordWrap
+//              says, no scroll bars (whatever ScrollBars asks), newest line in view
 //   TListBox   an ItemList (no selection; greyed when disabled, its items readable)
 //   TTimer     an FLTK timeout, paced from the due time (see TTimerPeer in the .cpp)
 // Children are added to their parent widget in tab order (TWinControl::TabOrdered), which is the

@@ -9,8 +9,6 @@
 //   MeasureCaption the width and height a caption takes
 //   TextLabel      a static text drawn from its box's top left corner, not inset (TLabel)
 //   FrameGroup     a group box whose caption interrupts the frame's top line (TGroupBox)
-//   LogView        a read-only, wrapping text view without scroll bars that keeps the newest line
-//                  in view as lines are appended; the wheel scrolls back (TMemo)
 //   ItemList       a list of plain items, not selectable, each ItemHeight tall (TListBox)
 //   ErrorMark      the error icon of a message box
 #pragma once
@@ -18,8 +16,6 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Display.H>
 
 #include <string>
 #include <vector>
@@ -53,26 +49,6 @@ class FrameGroup : public Fl_Group {
 
  protected:
   void draw() override;
-};
-
-class LogView : public Fl_Text_Display {
- public:
-  LogView(int x, int y, int w, int h);
-  ~LogView() override;
-
-  void AppendLine(const std::string& line);
-  void SetLines(const std::vector<std::string>& lines);
-  void ClearLines();
-  // The first line shown, counted from 1 (a wrapped line counts once per row).
-  int TopLine() const { return mTopLineNum; }
-  // Whether the end of the text (the newest line) is in view.
-  bool ShowsEnd() const;
-  bool ShowsScrollBars() const;
-  int handle(int event) override;
-
- private:
-  void ShowNewest();
-  Fl_Text_Buffer* text_;
 };
 
 class ItemList : public Fl_Browser {
