@@ -10,8 +10,8 @@
 // of those is the cost of one more line. The heap in use at each size, against the heap at the first
 // size, gives the memory a line takes, beside the line's own bytes (UTF-8, no line break).
 //
-// With COM1 mapped to a device (the simulator) and --polls N (default 100; 0 leaves it out), the
-// window connects and polls on its own timer: N polls with an empty log, then N with --poll-lines
+// With COM1 mapped to a device (the simulator; see DeviceOnCom1) and --polls N (default 100; 0 leaves it
+// out), the window connects and polls on its own timer: N polls with an empty log, then N with --poll-lines
 // lines in it (default 1,000,000), three times over (the log emptied and filled again between). A
 // poll's CPU is the process's CPU from one tick to the next; the table gives their median and mean.
 //
@@ -257,8 +257,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<SizeFigures> sizes = MeasureSizes(options);
   PollFigures polls;
-  const bool polled =
-      options.polls > 0 && std::getenv("ZANBREL_COM1") != nullptr && MeasurePolls(options, polls);
+  const bool polled = options.polls > 0 && DeviceOnCom1() && MeasurePolls(options, polls);
   if (options.polls > 0 && !polled) std::fprintf(stderr, "zanbrel-log-bench: no polls (is COM1 a device?)\n");
   PrintTable(options, sizes, polled ? &polls : nullptr);
   delete Main;

@@ -8,6 +8,7 @@
 //   WaitEvent         run the event loop until it has handled something, at most that long
 //   HeapInUse         bytes the process holds on its heap now
 //   ProcessCpuSeconds the CPU time of the whole process so far
+//   DeviceOnCom1      whether COM1 leads to a device here (never a port of the machine's own)
 #pragma once
 
 #include <cstddef>
@@ -20,3 +21,4 @@ void PumpFor(double seconds);
 void WaitEvent(double seconds);
 std::size_t HeapInUse();
 double ProcessCpuSeconds();
+bool DeviceOnCom1();

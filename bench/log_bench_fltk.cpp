@@ -1,5 +1,6 @@
 // zanbrel-log-bench on FLTK: Xvfb (or any X server) draws; the heap is glibc's.
 #include <malloc.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
@@ -50,3 +51,6 @@ double ProcessCpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// COM1 is /dev/ttyS0 unless the environment maps it: only a mapped COM1 is polled.
+bool DeviceOnCom1() { return getenv("ZANBREL_COM1") != nullptr; }
