@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/forms/forms.h"
+#include "platform/forms/lines.h"
 
 class LogView : public Fl_Widget {
  public:
