@@ -413,7 +413,8 @@ void Realise(TControl& control, Fl_Group& into, int place) {
       break;
     }
     case TControlKind::Memo:
-      peer = std::make_unique<MemoPeer>(static_cast<TMemo&>(control), new LogView(x, y, w, h, static_cast<TMemo&>(control).Lines));
+      peer = std::make_unique<MemoPeer>(static_cast<TMemo&>(control),
+                                        new LogView(x, y, w, h, static_cast<TMemo&>(control).Lines));
       break;
     case TControlKind::ListBox:
       peer = std::make_unique<ListPeer>(static_cast<TListBox&>(control), new ItemList(x, y, w, h));
