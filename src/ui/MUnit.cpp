@@ -14,15 +14,28 @@ namespace {
 const char* const kConnectFailed = "Ошибка подключения!!!";
 const char* const kDisconnectFailed = "Ошибка отключения!!!";
 
+// Where a control lies within its parent and how large it is, in pixels, as the window was designed.
+struct At {
+  int left, top;
+};
+struct Size {
+  int width, height;
+};
+// A control's place in its parent's tab order; NoFocus for one that takes no focus (a label).
+struct Tab {
+  int order;
+};
+constexpr Tab NoFocus{-1};
+
 template <class Control>
-Control* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
-              int height, const char* caption = "", int tabOrder = -1) {
+Control* Make(TComponent* owner, TWinControl* parent, const char* name, At at, Size size, Tab tab,
+              const char* caption = "") {
   auto* control = new Control(owner);
   control->Name = name;
   control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
+  control->SetBounds(at.left, at.top, size.width, size.height);
   control->SetCaption(caption);
-  control->TabOrder = tabOrder;
+  control->TabOrder = tab.order;
   return control;
 }
 
@@ -42,48 +55,53 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
   BorderIconMaximize = false;
   Position = TPosition::DesktopCenter;
   Color = TColor::BtnFace;
-  SetFont({"Tahoma", -11, TFontCharset::Default});
+  SetFont({.Name = "Tahoma", .Height = -11, .Charset = TFontCharset::Default});
 
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 0, 302, 49, "", 1);
-  Label1 = Make<TLabel>(this, Panel1, "Label1", 8, 21, 102, 13, "Порт подключения:");
-  ComboBox1 = Make<TComboBox>(this, Panel1, "ComboBox1", 112, 13, 89, 21, "", 0);
+  Panel1 = Make<TPanel>(this, this, "Panel1", At{0, 0}, Size{302, 49}, Tab{1});
+  Label1 = Make<TLabel>(this, Panel1, "Label1", At{8, 21}, Size{102, 13}, NoFocus, "Порт подключения:");
+  ComboBox1 = Make<TComboBox>(this, Panel1, "ComboBox1", At{112, 13}, Size{89, 21}, Tab{0});
   ComboBox1->Style = TComboBoxStyle::DropDownList;
   ComboBox1->Items.Add("COM1");
   ComboBox1->Items.Add("COM2");
   ComboBox1->SetItemIndex(0);
-  ConButton = Make<TButton>(this, Panel1, "ConButton", 208, 13, 81, 21, "Connect", 1);
+  ConButton = Make<TButton>(this, Panel1, "ConButton", At{208, 13}, Size{81, 21}, Tab{1}, "Connect");
 
-  Memo1 = Make<TMemo>(this, this, "Memo1", 0, 136, 680, 633, "", 0);
+  Memo1 = Make<TMemo>(this, this, "Memo1", At{0, 136}, Size{680, 633}, Tab{0});
   Memo1->ReadOnly = true;
   Memo1->ScrollBars = TScrollStyle::None;
   Memo1->WordWrap = true;
-  Memo1->SetFont({"Fixedsys", -13, TFontCharset::Russian});
+  Memo1->SetFont({.Name = "Fixedsys", .Height = -13, .Charset = TFontCharset::Russian});
 
-  Panel2 = Make<TPanel>(this, this, "Panel2", 583, 0, 95, 132, "", 2);
-  AcceptButton1 = Make<TButton>(this, Panel2, "AcceptButton1", 3, 3, 88, 26, "Принять Stack1", 0);
-  AcceptButton2 = Make<TButton>(this, Panel2, "AcceptButton2", 3, 28, 88, 26, "Принять Stack2", 2);
-  ReturnButton = Make<TButton>(this, Panel2, "ReturnButton", 3, 53, 88, 26, "Отклонить", 1);
-  HoldButton = Make<TButton>(this, Panel2, "HoldButton", 3, 78, 88, 26, "Hold", 3);
-  Button1 = Make<TButton>(this, Panel2, "Button1", 3, 103, 88, 26, "Wait", 4);
+  Panel2 = Make<TPanel>(this, this, "Panel2", At{583, 0}, Size{95, 132}, Tab{2});
+  AcceptButton1 =
+      Make<TButton>(this, Panel2, "AcceptButton1", At{3, 3}, Size{88, 26}, Tab{0}, "Принять Stack1");
+  AcceptButton2 =
+      Make<TButton>(this, Panel2, "AcceptButton2", At{3, 28}, Size{88, 26}, Tab{2}, "Принять Stack2");
+  ReturnButton = Make<TButton>(this, Panel2, "ReturnButton", At{3, 53}, Size{88, 26}, Tab{1}, "Отклонить");
+  HoldButton = Make<TButton>(this, Panel2, "HoldButton", At{3, 78}, Size{88, 26}, Tab{3}, "Hold");
+  Button1 = Make<TButton>(this, Panel2, "Button1", At{3, 103}, Size{88, 26}, Tab{4}, "Wait");
 
-  Panel3 = Make<TPanel>(this, this, "Panel3", 302, 0, 138, 132, "", 3);
-  GroupBox1 = Make<TGroupBox>(this, Panel3, "GroupBox1", 4, 2, 130, 126, " Каналы: ", 0);
-  ListBox1 = Make<TListBox>(this, GroupBox1, "ListBox1", 4, 13, 122, 109, "", 0);
+  Panel3 = Make<TPanel>(this, this, "Panel3", At{302, 0}, Size{138, 132}, Tab{3});
+  GroupBox1 = Make<TGroupBox>(this, Panel3, "GroupBox1", At{4, 2}, Size{130, 126}, Tab{0}, " Каналы: ");
+  ListBox1 = Make<TListBox>(this, GroupBox1, "ListBox1", At{4, 13}, Size{122, 109}, Tab{0});
   ListBox1->SetEnabled(false);
   ListBox1->ItemHeight = 13;
 
-  Panel4 = Make<TPanel>(this, this, "Panel4", 0, 49, 302, 83, "", 4);
-  GroupBox2 = Make<TGroupBox>(this, Panel4, "GroupBox2", 2, 1, 297, 78, " Версии ПО: ", 0);
-  Label2 = Make<TLabel>(this, GroupBox2, "Label2", 8, 24, 26, 13, "Boot:");
-  Label3 = Make<TLabel>(this, GroupBox2, "Label3", 8, 48, 44, 13, "Program:");
-  Label4 = Make<TLabel>(this, GroupBox2, "Label4", 55, 24, 3, 13);
-  Label5 = Make<TLabel>(this, GroupBox2, "Label5", 55, 48, 3, 13);
+  Panel4 = Make<TPanel>(this, this, "Panel4", At{0, 49}, Size{302, 83}, Tab{4});
+  GroupBox2 = Make<TGroupBox>(this, Panel4, "GroupBox2", At{2, 1}, Size{297, 78}, Tab{0}, " Версии ПО: ");
+  Label2 = Make<TLabel>(this, GroupBox2, "Label2", At{8, 24}, Size{26, 13}, NoFocus, "Boot:");
+  Label3 = Make<TLabel>(this, GroupBox2, "Label3", At{8, 48}, Size{44, 13}, NoFocus, "Program:");
+  Label4 = Make<TLabel>(this, GroupBox2, "Label4", At{55, 24}, Size{3, 13}, NoFocus);
+  Label5 = Make<TLabel>(this, GroupBox2, "Label5", At{55, 48}, Size{3, 13}, NoFocus);
 
-  Panel5 = Make<TPanel>(this, this, "Panel5", 440, 0, 143, 132, "", 5);
-  GroupBox3 = Make<TGroupBox>(this, Panel5, "GroupBox3", 4, 3, 135, 124, " Inhibit: ", 0);
-  UnInhButton = Make<TButton>(this, GroupBox3, "UnInhButton", 5, 45, 125, 26, "UnInhibit (Idling)", 0);
-  InhibButton = Make<TButton>(this, GroupBox3, "InhibButton", 5, 70, 125, 26, "Inhibit (No Accepting)", 1);
+  Panel5 = Make<TPanel>(this, this, "Panel5", At{440, 0}, Size{143, 132}, Tab{5});
+  GroupBox3 = Make<TGroupBox>(this, Panel5, "GroupBox3", At{4, 3}, Size{135, 124}, Tab{0}, " Inhibit: ");
+  UnInhButton =
+      Make<TButton>(this, GroupBox3, "UnInhButton", At{5, 45}, Size{125, 26}, Tab{0}, "UnInhibit (Idling)");
+  InhibButton = Make<TButton>(this, GroupBox3, "InhibButton", At{5, 70}, Size{125, 26}, Tab{1},
+                              "Inhibit (No Accepting)");
 
+  // The status poll: every 200 ms, from the end of the connect until the disconnect.
   Timer1 = new TTimer(this);
   Timer1->Name = "Timer1";
   Timer1->SetInterval(200);

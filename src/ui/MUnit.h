@@ -26,31 +26,34 @@ class TMain : public TForm, public TLinkState {
  public:
   explicit TMain(TComponent* owner);
 
-  TPanel* Panel1;
-  TLabel* Label1;
-  TComboBox* ComboBox1;
-  TButton* ConButton;
-  TMemo* Memo1;
-  TPanel* Panel2;
-  TButton* AcceptButton1;
-  TButton* AcceptButton2;
-  TButton* ReturnButton;
-  TButton* HoldButton;
-  TButton* Button1;
-  TPanel* Panel3;
-  TGroupBox* GroupBox1;
-  TListBox* ListBox1;
-  TPanel* Panel4;
-  TGroupBox* GroupBox2;
-  TLabel* Label2;
-  TLabel* Label3;
-  TLabel* Label4;
-  TLabel* Label5;
-  TPanel* Panel5;
-  TGroupBox* GroupBox3;
-  TButton* UnInhButton;
-  TButton* InhibButton;
-  TTimer* Timer1;
+  // The controls keep the names the window was designed with; what each one is for:
+  // clang-format off
+  TPanel* Panel1;          // top left: the port and the connect button
+  TLabel* Label1;          //   "Порт подключения:", the port list's caption
+  TComboBox* ComboBox1;    //   the port to open, "COM1" or "COM2"; locked while connected
+  TButton* ConButton;      //   "Connect" / "Disconnect"
+  TMemo* Memo1;            // the log below the panels: one line per change of the device's state
+  TPanel* Panel2;          // top right: the escrow commands, for the bill the device holds
+  TButton* AcceptButton1;  //   "Принять Stack1": stack it into stacker 1 (41h)
+  TButton* AcceptButton2;  //   "Принять Stack2": stack it into stacker 2 (42h)
+  TButton* ReturnButton;   //   "Отклонить": return it to the customer (43h)
+  TButton* HoldButton;     //   "Hold": keep it in escrow (44h)
+  TButton* Button1;        //   "Wait": the wait command (45h)
+  TPanel* Panel3;          // top, right of Panel1 and Panel4: the denomination channels
+  TGroupBox* GroupBox1;    //   " Каналы: "
+  TListBox* ListBox1;      //     the eight channels and their values, "01 - 10"; greyed, read only
+  TPanel* Panel4;          // below Panel1: the device's versions
+  TGroupBox* GroupBox2;    //   " Версии ПО: "
+  TLabel* Label2;          //     "Boot:"
+  TLabel* Label3;          //     "Program:"
+  TLabel* Label4;          //     the boot version the device reported
+  TLabel* Label5;          //     the program (software) version the device reported
+  TPanel* Panel5;          // top, right of the channels: bill acceptance
+  TGroupBox* GroupBox3;    //   " Inhibit: "
+  TButton* UnInhButton;    //     "UnInhibit (Idling)": allow acceptance (C3h 00h)
+  TButton* InhibButton;    //     "Inhibit (No Accepting)": refuse bills (C3h FFh)
+  TTimer* Timer1;          // the status poll, every 200 ms while connected
+  // clang-format on
 
   void SendFrame(const StoredFrame& frame);
 
