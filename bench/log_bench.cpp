@@ -205,9 +205,13 @@ void PrintTable(const Options& options, const std::vector<SizeFigures>& sizes, c
     std::printf("| empty log | %.1f µs, %.1f µs |\n| %ld lines in the log | %.1f µs, %.1f µs |\n",
                 Median(polls->empty), Mean(polls->empty), options.pollLines, Median(polls->full),
                 Mean(polls->full));
-    std::printf("\nA poll with %ld lines against one with an empty log: %.2f× (medians), %.2f× (means).\n",
-                options.pollLines, Median(polls->full) / Median(polls->empty),
-                Mean(polls->full) / Mean(polls->empty));
+    // A clock that counts in scheduler ticks (GetProcessTimes under Wine: 10 ms) gives most polls
+    // no time at all: then only the means tell.
+    char medians[32] = "n/a";
+    if (Median(polls->empty) > 0)
+      std::snprintf(medians, sizeof medians, "%.2f×", Median(polls->full) / Median(polls->empty));
+    std::printf("\nA poll with %ld lines against one with an empty log: %s (medians), %.2f× (means).\n",
+                options.pollLines, medians, Mean(polls->full) / Mean(polls->empty));
   }
 }
 
