@@ -16,21 +16,17 @@
 //
 //   zanbrel-soak [SECONDS]    default ZANBREL_SOAK_SECONDS, else 120
 // Exits 0 when every check held, 1 otherwise; prints its figures either way.
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "decode/decoder.h"
+#include "log_lines.h"
+#include "pacer.h"
+#include "process_stats.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
@@ -52,28 +48,17 @@ using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// The lines, taken from the answer table by their codes.
-std::string Line(Byte code, int detail = decode::AnyDetail) {
-  for (const decode::AnswerRow& row : decode::AnswerTable)
-    if (row.code == code && (row.detail == detail || detail == decode::AnyDetail)) return row.line;
-  std::fprintf(stderr, "zanbrel-soak: no table line for %02X\n", code);
-  std::exit(2);
+// The lines, from the tests' own list by their codes.
+std::string Line(std::uint8_t code, int detail = logline::kAny) {
+  const std::string line = logline::For(code, detail);
+  if (line.empty()) {
+    std::fprintf(stderr, "zanbrel-soak: no line for %02X\n", code);
+    std::exit(2);
+  }
+  return line;
 }
 
-std::size_t OpenDescriptors() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
-
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE) / 1024;
-}
-
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+long ResidentKiB() { return process::ResidentBytes() / 1024; }
 
 std::size_t LogBytes() {
   std::size_t bytes = 0;
@@ -83,28 +68,8 @@ std::size_t LogBytes() {
 
 const Lines& Log() { return Main->Memo1->Lines.Lines(); }
 
-// One tick every 200 ms until a line comes and the log's last line is `line`; false when that did not
-// happen in 10 s.
-bool PollUntil(const std::string& line) {
-  const std::size_t before = Log().size();
-  auto next = Clock::now();
-  for (int i = 0; i < 50; ++i) {
-    Main->Timer1->Tick();
-    if (Log().size() > before && Log().back() == line) return true;
-    next += 200ms;
-    std::this_thread::sleep_until(next);
-  }
-  return false;
-}
-
-void PollFor(int ticks) {
-  auto next = Clock::now();
-  for (int i = 0; i < ticks; ++i) {
-    Main->Timer1->Tick();
-    next += 200ms;
-    std::this_thread::sleep_until(next);
-  }
-}
+// One tick every 200 ms; a wait gives up after 10 s.
+Pacer pacer;
 
 struct Bill {
   enum Road { kStack1, kStack2, kReturn, kReject } road;
@@ -135,18 +100,16 @@ const char* RoadName(Bill::Road road) {
   return "?";
 }
 
-char Hex(int nibble) { return "0123456789ABCDEF"[nibble & 15]; }
-
 SimProcess* theSim = nullptr;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "zanbrel-soak: FAILED: %s\n", why.c_str());
   std::fprintf(stderr, "zanbrel-soak: the log of this connection:\n");
   for (const std::string& line : Log()) std::fprintf(stderr, "  %s\n", line.c_str());
-  const Lines trace = theSim->Trace();
   std::fprintf(stderr, "zanbrel-soak: the simulator's trace, polls answered with idling left out:\n");
-  for (const std::string& line : trace)
-    if (line.find("FC 05 11 27 56") == std::string::npos) std::fprintf(stderr, "  %s\n", line.c_str());
+  for (const TraceLine& line : theSim->Trace())
+    if (line.text.find("FC 05 11 27 56") == std::string::npos)
+      std::fprintf(stderr, "  %s\n", line.text.c_str());
   return 1;
 }
 
@@ -178,29 +141,31 @@ int main(int argc, char** argv) {
     if (!Main->Connected || !Application->UnshownMessages.empty())
       return Fail("the connect did not complete");
     if (Main->ListBox1->Items.Count() != 8) return Fail("the channel list does not hold 8 items");
-    if (!PollUntil(Line(0x11))) return Fail("the device did not become idle after the connect");
+    if (!pacer.UntilNew(Line(0x11))) return Fail("the device did not become idle after the connect");
     std::vector<Bill> done;
     const int count = 2 + static_cast<int>(random() % 3);
     for (int i = 0; i < count; ++i) {
       Bill bill{static_cast<Bill::Road>(random() % 4), 1 + static_cast<int>(random() % 8),
                 static_cast<Byte>(0x71 + random() % 14), Log().size()};
       if (bill.road == Bill::kReject) {
-        sim.Send(std::string("reject ") + Hex(bill.reason >> 4) + Hex(bill.reason));
+        if (!sim.Send("reject " + HexByte(bill.reason))) return Fail("the simulator refused the reject");
       } else {
-        sim.Send("insert " + std::to_string(bill.channel));
-        if (!PollUntil(Line(0x13, 0x60 + bill.channel))) return Fail("the bill did not reach the escrow");
+        if (!sim.Send("insert " + std::to_string(bill.channel)))
+          return Fail("the simulator refused the bill");
+        if (!pacer.UntilNew(Line(0x13, 0x60 + bill.channel)))
+          return Fail("the bill did not reach the escrow");
         TButton* button = bill.road == Bill::kStack1   ? Main->AcceptButton1
                           : bill.road == Bill::kStack2 ? Main->AcceptButton2
                                                        : Main->ReturnButton;
         button->Click();
       }
-      if (!PollUntil(Line(0x11)))
+      if (!pacer.UntilNew(Line(0x11)))
         return Fail(std::string("the bill (") + RoadName(bill.road) + ") did not end idle");
       done.push_back(bill);
       ++bills;
       ++roads[bill.road];
     }
-    PollFor(3);  // a quiet moment: nothing may be logged
+    pacer.Ticks(3);  // a quiet moment: nothing may be logged
     for (std::size_t i = 0; i < done.size(); ++i) {
       const std::size_t from = done[i].at, to = i + 1 < done.size() ? done[i + 1].at : Log().size();
       const Lines expected = Road(done[i]);
@@ -224,8 +189,8 @@ int main(int argc, char** argv) {
         return Fail("a bare connect cycle failed");
     }
 
-    fdLast = OpenDescriptors();
-    heapLast = HeapInUse();
+    fdLast = process::OpenDescriptors();
+    heapLast = process::HeapInUse();
     rssLast = ResidentKiB();
     if (sessions == 1) {
       fdFirst = fdLast;

@@ -157,9 +157,8 @@ TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
   std::string received, sent;
   for (const std::string& line : trace)
     if (line.rfind("RX ", 0) == 0) received += line.substr(3) + " ";
-  for (const std::string& line : sim.Trace())
-    if (const auto at = line.find(" dev "); at != std::string::npos && line[0] != '#')
-      sent += line.substr(at + 5) + " ";
+  for (const TraceLine& line : sim.Trace())
+    if (line.who == "dev") sent += Hex(line.bytes) + " ";
   EXPECT_EQ(received, sent);
 }
 

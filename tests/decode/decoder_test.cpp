@@ -1,12 +1,12 @@
 // The answer decoder on a real pseudo-terminal, the test playing the device.
 #include "decode/decoder.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "link/view.h"
+#include "log_lines.h"
 #include "pty_pair.h"
 #include "ui/MUnit.h"
 
@@ -44,17 +44,11 @@ class Decoder : public testing::Test {
   ScopedEnv env{"ZANBREL_COM1", pty.SlavePath()};
 };
 
-std::string Hex(int v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", v);
-  return text;
-}
-
 TEST(AnswerTable, EachLineEndsInTheCodesThatSelectIt) {
   ASSERT_EQ(decode::AnswerTable.size(), 55u);
   for (const decode::AnswerRow& row : decode::AnswerTable) {
-    std::string codes = " - " + Hex(row.code);
-    if (row.detail != decode::AnyDetail) codes += "+" + Hex(row.detail);
+    std::string codes = " - " + HexByte(row.code) + "h";
+    if (row.detail != decode::AnyDetail) codes += "+" + HexByte(static_cast<std::uint8_t>(row.detail)) + "h";
     const std::string line = row.line;
     ASSERT_GE(line.size(), codes.size());
     EXPECT_EQ(line.substr(line.size() - codes.size()), codes) << line;
@@ -97,6 +91,17 @@ TEST_F(Decoder, LinesAreTheDevicesOwnWordsToTheLetter) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Poll(c.answer), Lines{c.line});
+    Poll({});
+  }
+}
+
+TEST_F(Decoder, EveryLineTheTestsExpectIsTheOneItsAnswerGives) {
+  // The tests' own list of lines against the tool's: the same lines, each logged for its codes.
+  EXPECT_EQ(std::size(logline::kAll), decode::AnswerTable.size());
+  for (const logline::Expected& e : logline::kAll) {
+    SCOPED_TRACE(e.line);
+    const std::uint8_t detail = e.detail == logline::kAny ? 0x5A : static_cast<std::uint8_t>(e.detail);
+    EXPECT_EQ(Poll(Frame({e.code, detail})), Lines{e.line});
     Poll({});
   }
 }

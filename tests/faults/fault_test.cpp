@@ -8,7 +8,6 @@
 // not grow. ZANBREL_FAULT_SECONDS sets how long the noise and flood run (15 s by default; the
 // reliability section of the README runs it for a minute).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "decode/decoder.h"
+#include "log_lines.h"
 #include "main_window.h"
+#include "pacer.h"
+#include "process_stats.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
@@ -33,12 +33,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
+using logline::kAck;
+using logline::kIdling;
+using logline::kStacked;
+using logline::kVendValid;
+using process::CpuSeconds;
+using process::OpenDescriptors;
+using process::ResidentBytes;
 
-const char* const kIdling = "Включен (Idling) - 11h";
-const char* const kEscrow2 = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";
-const char* const kAck = "Подтверждено (ACK) - 50h";
-const char* const kVendValid = "Данные верны (Vend valid) - 15h";
-const char* const kStacked = "Уложена (Stacked) - 16h";
+const std::string kEscrow2 = logline::Escrow(2);
 const char* const kAckFrame = "FC 05 50 AA 05";
 const char* const kStatusFrame = "FC 05 11 27 56";
 
@@ -51,30 +54,10 @@ int FaultSeconds() {
   return seconds > 0 ? seconds : 15;
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::size_t OpenDescriptors() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
-
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 const std::set<std::string>& TableLines() {
   static const std::set<std::string> lines = [] {
     std::set<std::string> all;
-    for (const decode::AnswerRow& row : decode::AnswerTable) all.insert(row.line);
+    for (const logline::Expected& e : logline::kAll) all.insert(e.line);
     return all;
   }();
   return lines;
@@ -82,52 +65,11 @@ const std::set<std::string>& TableLines() {
 
 class Faults : public MainWindowTest {
  protected:
-  // One timer tick, as the message loop runs it; it must come back.
-  void Tick() {
-    const auto start = Clock::now();
-    Main->Timer1->Tick();
-    const auto took = Clock::now() - start;
-    longestTick = std::max(longestTick, took);
-    ASSERT_LT(took, kTickBound) << "a tick did not come back: the window would hang";
-  }
-  // Ticks every 200 ms for a while.
-  void PollFor(std::chrono::milliseconds span) {
-    const auto end = Clock::now() + span;
-    auto next = Clock::now();
-    while (Clock::now() < end) {
-      Tick();
-      next += 200ms;
-      std::this_thread::sleep_until(next);
-    }
-  }
-  // Ticks every 200 ms until the log's last line is `line` (or gives up).
-  bool PollUntil(const std::string& line, int ticks = 50) {
-    auto next = Clock::now();
-    for (int i = 0; i < ticks; ++i) {
-      if (!Log().empty() && Log().back() == line) return true;
-      Tick();
-      next += 200ms;
-      std::this_thread::sleep_until(next);
-    }
-    return !Log().empty() && Log().back() == line;
-  }
-  // Ticks every 200 ms until a new line comes and it is `line` (or gives up).
-  bool PollUntilNew(const std::string& line, int ticks = 50) {
-    const std::size_t before = Log().size();
-    auto next = Clock::now();
-    for (int i = 0; i < ticks; ++i) {
-      Tick();
-      if (Log().size() > before && Log().back() == line) return true;
-      next += 200ms;
-      std::this_thread::sleep_until(next);
-    }
-    return false;
-  }
   void ConnectIdle() {
     Main->ConButton->Click();
     ASSERT_TRUE(Main->Connected);
     ASSERT_TRUE(Application->UnshownMessages.empty());
-    ASSERT_TRUE(PollUntil(kIdling));
+    ASSERT_TRUE(pacer.UntilLast(kIdling));
   }
   void ExpectOnlyTableLines() const {
     for (const std::string& line : Log())
@@ -148,7 +90,8 @@ class Faults : public MainWindowTest {
   SimProcess sim{{"--seed", "5", "--software", "SIM-8 V2.10 RUB", "--boot", "B042"}};
   ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
   ScopedEnv com2{"ZANBREL_COM2", "/nonexistent/com2"};
-  Clock::duration longestTick{};
+  // Polling as the timer drives it; a tick that does not come back would hang the window.
+  Pacer pacer{kTickBound};
 };
 
 TEST_F(Faults, CablePulledWhilePollingLosesNothingAndIdlesUntilAReconnect) {
@@ -159,15 +102,14 @@ TEST_F(Faults, CablePulledWhilePollingLosesNothingAndIdlesUntilAReconnect) {
   sim.Send("unplug");
   const double cpuStart = CpuSeconds();
   const auto wallStart = Clock::now();
-  PollFor(5s);
+  pacer.For(5s);
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
   const double cpu = CpuSeconds() - cpuStart;
   // Every poll now fails at the port: the window neither spins nor hangs, and nothing is logged.
   EXPECT_LT(cpu, 0.20 * wall) << "CPU " << cpu << " s over " << wall << " s while the device was gone";
   std::printf(
       "[ figures ] unplugged: %.3f s CPU over %.1f s of polling (%.1f%% of one core), longest tick %lld ms\n",
-      cpu, wall, 100 * cpu / wall,
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestTick).count()));
+      cpu, wall, 100 * cpu / wall, pacer.LongestMs());
   EXPECT_EQ(Log(), before);
   EXPECT_TRUE(Application->UnshownMessages.empty());
 
@@ -185,11 +127,11 @@ TEST_F(Faults, CablePulledWhilePollingLosesNothingAndIdlesUntilAReconnect) {
   EXPECT_TRUE(Application->UnshownMessages.empty());
   EXPECT_EQ(Main->Label5->Caption().rfind("SIM-8 V2.10 RUB", 0), 0u) << Main->Label5->Caption();
   EXPECT_EQ(Main->Label4->Caption(), "B042");
-  EXPECT_EQ(Count(Log(), "Получение списка купюр (Currency assign) - 8Ah"), 1u);
+  EXPECT_EQ(Count(Log(), logline::kCurrencyAssign), 1u);
   EXPECT_GE(sim.HostFrames().size(), framesBefore + 6);
-  ASSERT_TRUE(PollUntilNew(kIdling));  // the reset's initialisation is over
+  ASSERT_TRUE(pacer.UntilNew(kIdling));  // the reset's initialisation is over
   sim.Send("insert 2");
-  EXPECT_TRUE(PollUntil(kEscrow2));
+  EXPECT_TRUE(pacer.UntilLast(kEscrow2));
 }
 
 TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
@@ -201,10 +143,10 @@ TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
   sim.Send("flood on");
   const int seconds = FaultSeconds();
   const auto start = Clock::now();
-  PollFor(std::chrono::seconds(seconds / 2));
+  pacer.For(std::chrono::seconds(seconds / 2));
   const long residentHalfway = ResidentBytes();
   const std::size_t linesHalfway = Log().size();
-  PollFor(std::chrono::seconds(seconds - seconds / 2));
+  pacer.For(std::chrono::seconds(seconds - seconds / 2));
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   sim.Send("flood off");
   sim.Send("noise off");
@@ -222,16 +164,14 @@ TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
   EXPECT_LT(ResidentBytes() - residentBefore, 64L * 1024 * 1024);
   std::printf(
       "[ figures ] %d s of noise and flood: %zu polls, %zu log lines, longest tick %lld ms, RSS %+ld KiB\n",
-      seconds, polls, Log().size(),
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestTick).count()),
-      (ResidentBytes() - residentBefore) / 1024);
+      seconds, polls, Log().size(), pacer.LongestMs(), (ResidentBytes() - residentBefore) / 1024);
 
   // Once the line is clean again the log follows the device as before.
-  ASSERT_TRUE(PollUntil(kIdling));
+  ASSERT_TRUE(pacer.UntilLast(kIdling));
   sim.Send("insert 2");
-  ASSERT_TRUE(PollUntil(kEscrow2));
+  ASSERT_TRUE(pacer.UntilLast(kEscrow2));
   Main->AcceptButton1->Click();
-  ASSERT_TRUE(PollUntil(kIdling));
+  ASSERT_TRUE(pacer.UntilLast(kIdling));
   EXPECT_GE(Count(Log(), kStacked), 1u);
 }
 
@@ -239,9 +179,9 @@ TEST_F(Faults, AnAcknowledgementLoopIsCutAtTheNestingBoundAndPollingResumes) {
   ConnectIdle();
   sim.Send("ack-loop on");
   sim.Send("insert 2");
-  ASSERT_TRUE(PollUntil(kEscrow2));
+  ASSERT_TRUE(pacer.UntilLast(kEscrow2));
   Main->AcceptButton1->Click();
-  ASSERT_TRUE(PollUntil(kVendValid));
+  ASSERT_TRUE(pacer.UntilLast(kVendValid));
   // The device answered every acknowledgement with Vend valid again; the tick that met it came back
   // after at most MaxAckNesting acknowledgements in a row, each Vend valid logged by the run that read it.
   const Lines frames = sim.HostFrames();
@@ -249,33 +189,32 @@ TEST_F(Faults, AnAcknowledgementLoopIsCutAtTheNestingBoundAndPollingResumes) {
   EXPECT_GE(chain, 1u);
   EXPECT_LE(chain, static_cast<std::size_t>(decode::MaxAckNesting));
   EXPECT_EQ(Count(Log(), kVendValid), Count(frames, kAckFrame) + 1);
-  EXPECT_LT(longestTick, kTickBound);
-  std::printf(
-      "[ figures ] acknowledgement loop: %zu acknowledgements in a row, longest tick %lld ms\n", chain,
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestTick).count()));
+  EXPECT_LT(pacer.Longest(), kTickBound);
+  std::printf("[ figures ] acknowledgement loop: %zu acknowledgements in a row, longest tick %lld ms\n",
+              chain, pacer.LongestMs());
 
   // Polling goes on: an unchanged Vend valid is neither logged nor acknowledged again.
   const std::size_t polls = Count(frames, kStatusFrame);
-  PollFor(2s);
+  pacer.For(2s);
   EXPECT_GT(Count(sim.HostFrames(), kStatusFrame), polls + 3);
   EXPECT_EQ(Count(sim.HostFrames(), kAckFrame), Count(frames, kAckFrame));
   sim.Send("ack-loop off");
   sim.Send("clear");
-  EXPECT_TRUE(PollUntil(kIdling));
+  EXPECT_TRUE(pacer.UntilLast(kIdling));
   ExpectOnlyTableLines();
 }
 
 TEST_F(Faults, ASplitAnswersTailIsReadByTheNextReceive) {
   ConnectIdle();
   sim.Send("split on");
-  Tick();
+  pacer.Tick();
   // The first half of the answer came within the pause (or nothing yet, on a slow machine); the tail,
   // which leaves the device 100 ms later, cannot have been there.
   const Byte first = Main->ExchangeBuffer[0];
   EXPECT_TRUE(first == 0xFC || first == 0x00) << int(first);
   EXPECT_EQ(Main->ExchangeBuffer[2], 0x00);
   std::this_thread::sleep_for(400ms);
-  Tick();
+  pacer.Tick();
   // The next receive starts with the tail of the answer to the poll before: 11 27 56 of an idling status.
   const Byte expected[] = {0x11, 0x27, 0x56};
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), Main->ExchangeBuffer))
@@ -283,25 +222,25 @@ TEST_F(Faults, ASplitAnswersTailIsReadByTheNextReceive) {
       << int(Main->ExchangeBuffer[2]);
   ExpectOnlyTableLines();
   sim.Send("split off");
-  EXPECT_TRUE(PollUntil(kIdling));
+  EXPECT_TRUE(pacer.UntilLast(kIdling));
 }
 
 TEST_F(Faults, ALateAnswerIsReadByTheNextReceive) {
   ConnectIdle();
   sim.Send("late 150");
   sim.Send("state 1A");  // Inhibit: a change the log must show, one poll late
-  Tick();
+  pacer.Tick();
   // The pause is 65 ms; the answer leaves the device only 150 ms after the request.
   EXPECT_EQ(Main->ExchangeBuffer[0], 0x00);
   EXPECT_EQ(Log().back(), kIdling);
   std::this_thread::sleep_for(400ms);
-  Tick();
+  pacer.Tick();
   EXPECT_EQ(Main->ExchangeBuffer[0], 0xFC);
   EXPECT_EQ(Main->ExchangeBuffer[2], 0x1A);
-  EXPECT_EQ(Log().back(), "Выключен (Inhibit) - 1Ah");
+  EXPECT_EQ(Log().back(), logline::kInhibit);
   sim.Send("late 5");
   sim.Send("clear");
-  EXPECT_TRUE(PollUntil(kIdling));
+  EXPECT_TRUE(pacer.UntilLast(kIdling));
 }
 
 TEST_F(Faults, ASilentDeviceStillLetsTheConnectCompleteAndLogsNothing) {
@@ -316,7 +255,7 @@ TEST_F(Faults, ASilentDeviceStillLetsTheConnectCompleteAndLogsNothing) {
             (Lines{"01 - ?", "02 - ?", "03 - ?", "04 - ?", "05 - ?", "06 - ?", "07 - ?", "08 - ?"}));
   const double cpuStart = CpuSeconds();
   const auto wallStart = Clock::now();
-  PollFor(3s);
+  pacer.For(3s);
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
   const double cpu = CpuSeconds() - cpuStart;
   EXPECT_LT(cpu, 0.20 * wall);
@@ -332,14 +271,14 @@ TEST_F(Faults, ADeviceThatFallsSilentAndComesBackIsLoggedAgain) {
   ConnectIdle();
   const Lines before = Log();
   sim.Send("silent on");
-  PollFor(2s);
+  pacer.For(2s);
   EXPECT_EQ(Log(), before);  // an empty read adds no line
   sim.Send("silent off");
   // The empty reads became the previous answer, so the same idling status counts as changed.
-  ASSERT_TRUE(PollUntilNew(kIdling));
+  ASSERT_TRUE(pacer.UntilNew(kIdling));
   EXPECT_EQ(Log().size(), before.size() + 1);
   sim.Send("insert 2");
-  EXPECT_TRUE(PollUntil(kEscrow2));
+  EXPECT_TRUE(pacer.UntilLast(kEscrow2));
 }
 
 TEST_F(Faults, ASecondProgramIsRefusedThePortInUseAndTheFirstGoesOn) {
@@ -374,9 +313,9 @@ TEST_F(Faults, ASecondProgramIsRefusedThePortInUseAndTheFirstGoesOn) {
 
   // The first window was not disturbed: it still talks to the device.
   sim.Send("insert 2");
-  ASSERT_TRUE(PollUntil(kEscrow2));
+  ASSERT_TRUE(pacer.UntilLast(kEscrow2));
   Main->AcceptButton1->Click();
-  EXPECT_TRUE(PollUntil(kIdling));
+  EXPECT_TRUE(pacer.UntilLast(kIdling));
   EXPECT_EQ(Count(Log(), kStacked), 1u);
   EXPECT_EQ(Count(Log(), kAck), 2u);  // the reset's and the stack's
 }

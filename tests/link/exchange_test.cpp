@@ -5,23 +5,13 @@
 
 #include "link/link.h"
 #include "link/view.h"
-#include "pty_pair.h"
+#include "port_on_pty.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Exchange : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened); }
-  void TearDown() override { devlink::ClosePort(link); }
-
-  Bytes Head(int n) const { return Bytes(link.ExchangeBuffer, link.ExchangeBuffer + n); }
-
-  PtyPair pty;
-  ScopedEnv env{"ZANBREL_COM1", pty.SlavePath()};
-  TLinkState link{};
-};
+using Exchange = PortOnPty;
 
 TEST_F(Exchange, SendFrameWritesTheWholeFrameAndKeepsTheRestOfTheBuffer) {
   for (const NamedFrame& entry : kAllFrames) {

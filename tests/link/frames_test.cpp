@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "wire.h"
+
 namespace {
 
-std::uint16_t Kermit(const Byte* data, int n) {
-  std::uint16_t crc = 0;
-  for (int i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
-  }
-  return crc;
-}
+using wire::Kermit;
 
 TEST(StoredFrames, EachIsWholeWithItsCheckBytesLowFirst) {
   for (const NamedFrame& entry : kAllFrames) {
@@ -22,7 +16,7 @@ TEST(StoredFrames, EachIsWholeWithItsCheckBytesLowFirst) {
     ASSERT_TRUE(n == 5 || n == 6);
     EXPECT_EQ(f.Frame()[0], 0xFC);
     EXPECT_EQ(f.Frame()[1], n);
-    const std::uint16_t crc = Kermit(f.Frame(), n - 2);
+    const std::uint16_t crc = Kermit(f.Frame(), static_cast<std::size_t>(n - 2));
     EXPECT_EQ(f.Frame()[n - 2], crc & 0xFF);
     EXPECT_EQ(f.Frame()[n - 1], crc >> 8);
     EXPECT_EQ(FrameByName(entry.name), entry.frame);

@@ -10,10 +10,15 @@
 
 #include "link/link.h"
 #include "port_names.h"
+#include "port_on_pty.h"
 #include "pty_pair.h"
 #include "serial_api.h"
 
 namespace {
+
+// The port opened on a fresh pseudo-terminal.
+using SerialLayer = PortOnPty;
+using PortOnAPseudoTerminal = PortOnPty;
 
 TEST(PortNames, Com1AndCom2MapToTheOnBoardPortsOrTheEnvironment) {
   ScopedEnv none1("ZANBREL_COM1", "");
@@ -71,33 +76,24 @@ TEST(OpenPort, RefusesTheSystemConsole) {
   EXPECT_EQ(result.reason, "the system console, not a serial line to a device");
 }
 
-TEST(OpenPort, IsExclusiveAndReleasedByClose) {
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState first{};
-  ASSERT_TRUE(devlink::OpenPort(first, "COM1").opened);
-
+TEST_F(PortOnAPseudoTerminal, IsExclusiveAndReleasedByClose) {
   TLinkState second{};
   const devlink::OpenResult busy = devlink::OpenPort(second, "COM1");
   EXPECT_FALSE(busy.opened);
   EXPECT_EQ(busy.reason, "in use by another program");
 
   // The first user is undisturbed.
-  devlink::SendFrame(first, StatusRequest);
+  devlink::SendFrame(link, StatusRequest);
   EXPECT_EQ(pty.Read(5), Bytes(StatusRequest.Frame(), StatusRequest.Frame() + 5));
 
-  devlink::ClosePort(first);
-  EXPECT_EQ(first.PortHandle, INVALID_HANDLE_VALUE);
+  devlink::ClosePort(link);
+  EXPECT_EQ(link.PortHandle, INVALID_HANDLE_VALUE);
   TLinkState third{};
   EXPECT_TRUE(devlink::OpenPort(third, "COM1").opened);
   devlink::ClosePort(third);
 }
 
-TEST(OpenPort, SetsNineThousandSixHundredEightBitsOneStopAndTheReadIntervalTimeout) {
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+TEST_F(PortOnAPseudoTerminal, SetsNineThousandSixHundredEightBitsOneStopAndTheReadIntervalTimeout) {
   DCB dcb{};
   ASSERT_TRUE(GetCommState(link.PortHandle, &dcb));
   EXPECT_EQ(dcb.BaudRate, 9600u);
@@ -111,15 +107,10 @@ TEST(OpenPort, SetsNineThousandSixHundredEightBitsOneStopAndTheReadIntervalTimeo
   EXPECT_EQ(timeouts.ReadIntervalTimeout, MAXDWORD);
   EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, 0u);
   EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
-  devlink::ClosePort(link);
 }
 
-TEST(SerialLayer, PassesAllByteValuesUntouchedBothWays) {
+TEST_F(SerialLayer, PassesAllByteValuesUntouchedBothWays) {
   // Raw mode: no echo, no CR/LF translation, no XON/XOFF (11h and 13h are status codes).
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
   DWORD n = 0;
@@ -134,14 +125,9 @@ TEST(SerialLayer, PassesAllByteValuesUntouchedBothWays) {
   ASSERT_TRUE(ReadFile(link.PortHandle, back.data(), 256, &n, nullptr));
   EXPECT_EQ(n, 256u);
   EXPECT_EQ(back, all);
-  devlink::ClosePort(link);
 }
 
-TEST(SerialLayer, ImmediateReadReturnsWhatHasArrivedAtMostTheCountAsked) {
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+TEST_F(SerialLayer, ImmediateReadReturnsWhatHasArrivedAtMostTheCountAsked) {
   unsigned char buffer[16] = {};
   DWORD n = 99;
   const auto start = std::chrono::steady_clock::now();
@@ -156,18 +142,13 @@ TEST(SerialLayer, ImmediateReadReturnsWhatHasArrivedAtMostTheCountAsked) {
   ASSERT_TRUE(ReadFile(link.PortHandle, buffer, sizeof buffer, &n, nullptr));
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(buffer[0], 5);
-  devlink::ClosePort(link);
 }
 
-TEST(SerialLayer, AWriteTheDeviceNeverTakesEndsAfterItsLineTimeAndASecondAtTheSpeedSet) {
+TEST_F(SerialLayer, AWriteTheDeviceNeverTakesEndsAfterItsLineTimeAndASecondAtTheSpeedSet) {
   // Nobody reads the master side, so the pseudo-terminal's buffer fills and the rest of the block
   // cannot leave (about 14 KiB fit). Without write timeouts the write gives up a second after the
   // block's line time at the speed SetCommState set: 100 000 bytes at 921 600 baud take 1.2 s, at the
   // pseudo-terminal's own 38 400 baud they would take 29 s, and a wait for ever would hang the window.
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
   DCB dcb{};
   ASSERT_TRUE(GetCommState(link.PortHandle, &dcb));
   dcb.BaudRate = 921600;
@@ -185,14 +166,9 @@ TEST(SerialLayer, AWriteTheDeviceNeverTakesEndsAfterItsLineTimeAndASecondAtTheSp
   EXPECT_LT(n, block.size());
   EXPECT_GE(took, std::chrono::milliseconds(1000 + 1194));
   EXPECT_LT(took, std::chrono::seconds(15));
-  devlink::ClosePort(link);
 }
 
-TEST(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
-  PtyPair pty;
-  ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
+TEST_F(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
   const HANDLE stale = link.PortHandle;
   devlink::ClosePort(link);
   for (HANDLE h : {stale, INVALID_HANDLE_VALUE, HANDLE{}}) {
@@ -207,12 +183,8 @@ TEST(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
   EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(50)).empty());
 }
 
-TEST(SerialLayer, AReadOnAVanishedDeviceFailsAtOnce) {
-  auto pty = std::make_unique<PtyPair>();
-  ScopedEnv env("ZANBREL_COM1", pty->SlavePath());
-  TLinkState link{};
-  ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);
-  pty.reset();  // the device side closes, as a pulled adapter does
+TEST_F(SerialLayer, AReadOnAVanishedDeviceFailsAtOnce) {
+  pty.HangUp();  // the device side closes, as a pulled adapter does
   unsigned char b[8];
   DWORD n = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -220,7 +192,6 @@ TEST(SerialLayer, AReadOnAVanishedDeviceFailsAtOnce) {
   devlink::SendFrame(link, StatusRequest);  // fails silently, without waiting for the line
   EXPECT_EQ(n, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  devlink::ClosePort(link);
 }
 
 }  // namespace

@@ -4,23 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
-#include "sim_harness.h"
+#include "wire.h"
 
 namespace {
 
 using sim::FrameReader;
 using Event = FrameReader::Event;
-using simtest::Frame;
-using simtest::Unhex;
+using wire::Frame;
+using wire::Unhex;
 using namespace std::chrono_literals;
 
 const auto t0 = FrameReader::Clock::time_point{} + 1h;
 
-Event Good(const simtest::Bytes& b) { return {Event::kFrame, b}; }
+Event Good(const wire::Bytes& b) { return {Event::kFrame, b}; }
 Event Bad(const std::string& hex) { return {Event::kBadCrc, Unhex(hex)}; }
 Event Junk(const std::string& hex) { return {Event::kJunk, Unhex(hex)}; }
 
-std::vector<Event> FeedAll(FrameReader& reader, const std::vector<simtest::Bytes>& reads) {
+std::vector<Event> FeedAll(FrameReader& reader, const std::vector<wire::Bytes>& reads) {
   std::vector<Event> out;
   auto at = t0;
   for (const auto& r : reads) {
@@ -30,8 +30,8 @@ std::vector<Event> FeedAll(FrameReader& reader, const std::vector<simtest::Bytes
   return out;
 }
 
-simtest::Bytes Cat(std::initializer_list<simtest::Bytes> parts) {
-  simtest::Bytes all;
+wire::Bytes Cat(std::initializer_list<wire::Bytes> parts) {
+  wire::Bytes all;
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
@@ -49,14 +49,13 @@ TEST(FrameReader, FindsFramesHoweverTheReadsCutThem) {
   for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
     SCOPED_TRACE(cut);
     FrameReader reader;
-    const auto events =
-        FeedAll(reader, {simtest::Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)),
-                         simtest::Bytes(stream.begin() + static_cast<long>(cut), stream.end())});
+    const auto events = FeedAll(reader, {wire::Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)),
+                                         wire::Bytes(stream.begin() + static_cast<long>(cut), stream.end())});
     EXPECT_EQ(events, (std::vector<Event>{Good(status), Good(inhibit), Good(stack)}));
     EXPECT_EQ(reader.Pending(), 0u);
   }
   FrameReader reader;
-  std::vector<simtest::Bytes> bytes;
+  std::vector<wire::Bytes> bytes;
   for (auto b : stream) bytes.push_back({b});
   EXPECT_EQ(FeedAll(reader, bytes), (std::vector<Event>{Good(status), Good(inhibit), Good(stack)}));
 }
@@ -65,7 +64,7 @@ TEST(FrameReader, ResynchronisesAfterGarbageAndDamage) {
   const auto status = Frame({0x11});
   struct Case {
     const char* what;
-    simtest::Bytes stream;
+    wire::Bytes stream;
     std::vector<Event> events;
   };
   const Case cases[] = {
@@ -93,7 +92,7 @@ TEST(FrameReader, ResynchronisesAfterGarbageAndDamage) {
     SCOPED_TRACE(c.what);
     FrameReader whole, bytewise;
     EXPECT_EQ(FeedAll(whole, {c.stream}), c.events);
-    std::vector<simtest::Bytes> bytes;
+    std::vector<wire::Bytes> bytes;
     for (auto b : c.stream) bytes.push_back({b});
     std::vector<Event> pieces = FeedAll(bytewise, bytes);
     // Fed byte by byte, junk comes out a byte at a time; the frames and the bytes are the same.

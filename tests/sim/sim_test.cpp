@@ -1,4 +1,5 @@
 // id003-sim end to end: the real binary on its pseudo-terminal, a host on the device side, and the trace.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +11,13 @@
 #include <set>
 #include <sstream>
 
-#include "sim_harness.h"
+#include "host.h"
+#include "sim_process.h"
+#include "wire.h"
 
 namespace {
 
-using namespace simtest;
+using namespace wire;
 using Clock = std::chrono::steady_clock;
 
 // One step of a dialogue: "> command" for the operator; "11 : 12" for a host frame with body 11 and the
@@ -131,7 +134,7 @@ TEST(Identity, AnswersVersionBootVersionAndCurrencyAssign) {
     }
     for (const Bytes& answer : {version, boot, currency}) {
       const Bytes body(answer.begin(), answer.end() - 2);
-      EXPECT_EQ(answer[answer.size() - 2] | answer[answer.size() - 1] << 8, Crc(body));
+      EXPECT_EQ(answer[answer.size() - 2] | answer[answer.size() - 1] << 8, Kermit(body));
     }
   }
 }
@@ -310,6 +313,14 @@ TEST(Commands, ScriptDrivesABillAndBadInputIsRefused) {
   for (const Case& c : cases) EXPECT_EQ(sim.Command(c.line), c.reply);
   EXPECT_EQ(sim.Command("clear"), "ok clear");
   EXPECT_EQ(Hex(host.Exchange(Frame({0x11}))), Hex(Frame({0x11})));
+}
+
+TEST(Commands, TheKitsSendFailsTheTestOnACommandTheSimulatorRefuses) {
+  SimProcess sim;
+  EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Send("insert 9")), "error insert: give a channel 1 to 8");
+  EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Send("stack 1")), "unknown command");
+  EXPECT_TRUE(sim.Send("late 5"));
+  EXPECT_EQ(sim.Quit(), 0);
 }
 
 TEST(Commands, StatesAndFailuresTheToolKnows) {

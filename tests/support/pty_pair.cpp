@@ -9,28 +9,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-std::uint16_t Kermit(const unsigned char* data, std::size_t n) {
-  std::uint16_t crc = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
-  }
-  return crc;
-}
-
-Bytes Frame(std::initializer_list<unsigned char> body) {
-  Bytes frame;
-  frame.reserve(body.size() + 4);
-  frame.push_back(0xFC);
-  frame.push_back(static_cast<unsigned char>(body.size() + 4));
-  for (unsigned char b : body) frame.push_back(b);
-  const std::uint16_t crc = Kermit(frame.data(), frame.size());
-  frame.push_back(static_cast<unsigned char>(crc & 0xFF));
-  frame.push_back(static_cast<unsigned char>(crc >> 8));
-  return frame;
-}
-
 PtyPair::PtyPair() {
   char name[128] = {};
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -40,9 +18,12 @@ PtyPair::PtyPair() {
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
-PtyPair::~PtyPair() {
-  close(slave_);
-  close(master_);
+PtyPair::~PtyPair() { HangUp(); }
+
+void PtyPair::HangUp() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  slave_ = master_ = -1;
 }
 
 void PtyPair::Write(const Bytes& bytes) {
@@ -115,18 +96,12 @@ void Responder::Loop() {
     if (n <= 0) continue;
     pending.insert(pending.end(), buffer, buffer + n);
     // Frames from the host are whole stored frames: SYNC, then LNG bytes in all.
-    while (pending.size() >= 2 && pending.size() >= pending[1]) {
-      if (pending[0] != 0xFC || pending[1] < 5) {
-        pending.erase(pending.begin());
-        continue;
-      }
-      Bytes frame(pending.begin(), pending.begin() + pending[1]);
-      pending.erase(pending.begin(), pending.begin() + pending[1]);
+    while (const std::optional<Bytes> frame = TakeFrame(pending)) {
       {
         std::lock_guard<std::mutex> guard(lock_);
-        heard_.push_back({frame, std::chrono::steady_clock::now()});
+        heard_.push_back({*frame, std::chrono::steady_clock::now()});
       }
-      const Bytes reply = answer_(frame);
+      const Bytes reply = answer_(*frame);
       if (!reply.empty()) pty_.Write(reply);
     }
   }

@@ -3,9 +3,10 @@
 //   PtyPair          opens the pair; the slave's path is what the tool opens as its port
 //   PtyPair::Write   the device sends bytes
 //   PtyPair::Read    what the host has sent, waiting up to a bound for a count of bytes
+//   PtyPair::HangUp  the device goes away: both sides closed
 //   ScopedEnv        sets an environment variable for one test (ZANBREL_COM1 and the like)
 //   Responder        a device thread: answers each frame the host sends through a function
-//   Kermit           CRC-16/KERMIT, computed here on its own, and Frame() that closes a frame with it
+// The bytes, frames and check values are the wire kit's (wire.h), whose names these suites use as theirs.
 #pragma once
 
 #include <atomic>
@@ -17,11 +18,9 @@
 #include <thread>
 #include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "wire.h"
 
-std::uint16_t Kermit(const unsigned char* data, std::size_t n);
-// A device answer: FC, LNG, the given command or status bytes, CRC low byte first.
-Bytes Frame(std::initializer_list<unsigned char> body);
+using namespace wire;
 
 class PtyPair {
  public:
@@ -37,6 +36,8 @@ class PtyPair {
   Bytes Read(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(500));
   // Whatever the host has sent so far, without waiting.
   Bytes Drain();
+  // Closes both sides, as a pulled adapter takes the device away.
+  void HangUp();
 
  private:
   int master_ = -1;

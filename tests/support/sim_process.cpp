@@ -1,15 +1,15 @@
 #include "sim_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,21 +17,34 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int MsLeft(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
 std::string MakeFolder() {
-  std::string pattern =
-      (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/zanbrel-sim-XXXXXX");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zanbrel-sim-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
 
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extraArgs) {
+SimProcess::SimProcess(std::vector<std::string> args) {
   dir_ = MakeFolder();
-  link_ = dir_ + "/com1";
   trace_ = dir_ + "/trace.log";
-  std::vector<std::string> args = {ID003_SIM_PATH, "--link", link_, "--trace", trace_};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--link") link_ = args[i + 1];
+  if (link_.empty()) {
+    link_ = dir_ + "/com1";
+    ownLink_ = true;
+    args.insert(args.begin(), {"--link", link_});
+  }
+  args.insert(args.begin(), {ID003_SIM_PATH, "--trace", trace_});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -40,86 +53,101 @@ SimProcess::SimProcess(std::vector<std::string> extraArgs) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start id003-sim");
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
-  stdin_ = in[1];
-  stdout_ = out[0];
-
-  // The first line is the device's path.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::string line;
-  char c = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{stdout_, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    if (read(stdout_, &c, 1) != 1) break;
-    if (c == '\n') break;
-    line += c;
+  in_ = in[1];
+  out_ = out[0];
+  if (spawned != 0) {
+    pid_ = -1;
+    throw std::runtime_error("cannot start " ID003_SIM_PATH);
   }
-  if (line.empty()) throw std::runtime_error("id003-sim printed no device path");
-  device_ = line;
-  // Its other output is not needed; keep the pipe from filling by not holding it open.
-  fcntl(stdout_, F_SETFL, O_NONBLOCK);
+  // The first line is the device's path; none when the simulator refused to start.
+  if (auto line = ReadLine()) device_ = *line;
 }
 
 SimProcess::~SimProcess() {
   Quit();
-  if (stdout_ >= 0) close(stdout_);
+  if (out_ >= 0) close(out_);
   std::remove(trace_.c_str());
+  if (ownLink_) unlink(link_.c_str());  // the simulator removes it itself, unless it had to be killed
   rmdir(dir_.c_str());
 }
 
-void SimProcess::Send(const std::string& command) {
-  const std::string line = command + "\n";
-  if (write(stdin_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-    throw std::runtime_error("cannot talk to id003-sim");
-  // Drain what it printed, so its standard output never blocks it.
-  char sink[4096];
-  while (read(stdout_, sink, sizeof sink) > 0) {
-  }
-  // The command is read by the simulator's loop; give it a moment to take effect.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+void SimProcess::Write(const std::string& text) {
+  if (in_ >= 0 && write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    ADD_FAILURE() << "cannot write to id003-sim";
 }
 
-std::vector<std::string> SimProcess::Trace() const {
-  std::vector<std::string> lines;
-  std::ifstream file(trace_);
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
+bool SimProcess::Send(const std::string& command) {
+  const std::string reply = Command(command);
+  if (reply.rfind("ok ", 0) == 0) return true;
+  ADD_FAILURE() << "id003-sim did not take '" << command << "': "
+                << (reply.empty() ? "no reply within " + std::to_string(kPatience.count()) + " ms" : reply);
+  return false;
 }
 
-std::vector<std::string> SimProcess::HostFrames() const {
-  std::vector<std::string> frames;
-  for (const std::string& line : Trace()) {
-    const auto at = line.find(" host ");
-    if (at != std::string::npos && line.compare(0, 1, "#") != 0) frames.push_back(line.substr(at + 6));
+std::string SimProcess::Command(const std::string& line) {
+  Write(line + "\n");
+  return ReadLine().value_or("");
+}
+
+std::optional<std::string> SimProcess::ReadLine(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    const auto newline = outBuffer_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = outBuffer_.substr(0, newline);
+      outBuffer_.erase(0, newline + 1);
+      return line;
+    }
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(end)) <= 0) return std::nullopt;
+    char buffer[512];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return std::nullopt;
+    outBuffer_.append(buffer, static_cast<std::size_t>(n));
   }
-  return frames;
+}
+
+void SimProcess::CloseStdin() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void SimProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+std::optional<int> SimProcess::WaitExit(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+  return std::nullopt;
 }
 
 int SimProcess::Quit() {
-  if (pid_ < 0) return 0;
-  if (stdin_ >= 0) {
-    const char quit[] = "quit\n";
-    (void)!write(stdin_, quit, sizeof quit - 1);
-    close(stdin_);
-    stdin_ = -1;
+  if (pid_ <= 0) return 0;
+  // With its standard input open it is asked to quit; without, it is sent what a terminal sends.
+  if (in_ >= 0) {
+    Write("quit\n");
+    CloseStdin();
+  } else {
+    kill(pid_, SIGTERM);
   }
-  int status = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (const auto status = WaitExit(5s)) return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   kill(pid_, SIGKILL);
-  waitpid(pid_, &status, 0);
+  waitpid(pid_, nullptr, 0);
   pid_ = -1;
   return -1;
 }

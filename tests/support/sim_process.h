@@ -1,36 +1,62 @@
-// Test kit: id003-sim as a child process, its device behind a link of the test's own.
+// Test kit: id003-sim as a child process, with its trace in a fresh folder of the test's own.
 //
-//   SimProcess       starts the simulator with --link and --trace in a fresh folder and reads the
-//                    device path it prints first
-//   Send             one command on its standard input ("insert 2", "silent on", ...)
-//   Trace            the trace lines so far ("12.345 host FC 05 11 27 56", "12.352 dev ...")
-//   HostFrames       the frames the host sent, as hex text ("FC 05 11 27 56"), in order
-//   LinkPath         the stable path to point ZANBREL_COM1 at
-//   the destructor   says quit, and kills the process if it does not end within a few seconds
+//   SimProcess    starts the simulator with --trace (and --link, unless the arguments name one) in that
+//                 folder and reads the device path it prints first; empty when it did not start
+//   Send          one operator command ("insert 2", "silent on"): waits for the simulator's reply, and
+//                 fails the test unless the reply is "ok ..."; true when it was
+//   Command       one line as it is, and the reply line as it is ("" when none came in time)
+//   ReadLine      the next line of its standard output, within a bound
+//   Trace         the trace so far, parsed (sim_trace.h)
+//   HostFrames    what the host sent, as hex text ("FC 05 11 27 56"), in order (sim_trace.h)
+//   LinkPath      the stable path to point ZANBREL_COM1 at; DevicePath the pseudo-terminal behind it
+//   Quit          says quit, waits for the end (kills after a bound) and returns the exit status
+//   WaitExit      waits for an end caused otherwise (a signal, a refused start)
+//   the destructor quits as Quit does and removes the folder
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim_trace.h"
+
 class SimProcess {
  public:
-  explicit SimProcess(std::vector<std::string> extraArgs = {});
+  // Every wait on the simulator is bounded by this; a healthy run never comes near it.
+  static constexpr std::chrono::milliseconds kPatience{10'000};
+
+  explicit SimProcess(std::vector<std::string> args = {});
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  const std::string& LinkPath() const { return link_; }
   const std::string& DevicePath() const { return device_; }
-  void Send(const std::string& command);
-  std::vector<std::string> Trace() const;
-  std::vector<std::string> HostFrames() const;
-  // Ends the simulator and returns its exit status (-1 when it had to be killed).
+  const std::string& LinkPath() const { return link_; }
+  const std::string& TracePath() const { return trace_; }
+
+  bool Send(const std::string& command);
+  std::string Command(const std::string& line);
+  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = kPatience);
+  void CloseStdin();
+  void Signal(int signal);
+
+  std::vector<TraceLine> Trace() const { return ReadTrace(trace_); }
+  std::vector<std::string> HostFrames() const { return ::HostFrames(Trace()); }
+
+  // The exit code (-1 when it had to be killed, or ended by a signal).
   int Quit();
+  // The status as waitpid reports it, or nothing if it did not end in time.
+  std::optional<int> WaitExit(std::chrono::milliseconds limit = kPatience);
 
  private:
+  void Write(const std::string& text);
+
   std::string dir_, link_, trace_, device_;
+  bool ownLink_ = false;
   pid_t pid_ = -1;
-  int stdin_ = -1, stdout_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string outBuffer_;
 };

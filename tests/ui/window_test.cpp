@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_lines.h"
 #include "main_window.h"
 #include "platform/text/cp1251.h"
 #include "pty_pair.h"
@@ -183,10 +184,8 @@ TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   EXPECT_EQ(Main->Label4->Caption(), "B007");
   EXPECT_EQ(Channels(), (Lines{"01 - 10", "02 - 50", "03 - 100", "04 - 500", "05 - 1000", "06 - 0",
                                "07 - 2550", "08 - 2000"}));
-  EXPECT_EQ(Log(), (Lines{"Выключен (Inhibit) - 1Ah", "Подтверждено (ACK) - 50h",
-                          "Получение версии ПО (Getting Version) - 88h",
-                          "Получение версии загрузчика (Getting Boot version) - 89h",
-                          "Получение списка купюр (Currency assign) - 8Ah"}));
+  EXPECT_EQ(Log(), (Lines{logline::kInhibit, logline::kAck, logline::For(0x88), logline::For(0x89),
+                          logline::kCurrencyAssign}));
 
   // Polling: each tick is one status exchange.
   {
@@ -195,7 +194,7 @@ TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   }
   Main->Timer1->Tick();
   EXPECT_EQ(Heard(6), Sent(StatusRequest));
-  EXPECT_EQ(Log().back(), "Включен (Idling) - 11h");
+  EXPECT_EQ(Log().back(), logline::kIdling);
   Main->Timer1->Tick();
   EXPECT_EQ(Log().size(), 6u);
 }
@@ -267,7 +266,7 @@ TEST_F(Window, ASecondConnectEmptiesTheLogButKeepsThePreviousAnswer) {
   }
   Main->ConButton->Click();
   ASSERT_FALSE(Log().empty());
-  EXPECT_EQ(Log().front(), "Подтверждено (ACK) - 50h");
+  EXPECT_EQ(Log().front(), logline::kAck);
   EXPECT_EQ(Channels().size(), 8u);
 }
 
@@ -296,11 +295,11 @@ TEST_F(Window, TheSameAcknowledgementTwiceIsLoggedOnceUnlessAPollChangedTheAnswe
   Main->AcceptButton1->Click();  // answered 50h
   Main->AcceptButton1->Click();
   EXPECT_EQ(Log().size(), before + 1);
-  EXPECT_EQ(Log().back(), "Подтверждено (ACK) - 50h");
+  EXPECT_EQ(Log().back(), logline::kAck);
   Main->Timer1->Tick();  // a poll answered 1Ah
   Main->AcceptButton1->Click();
   EXPECT_EQ(Log().size(), before + 3);
-  EXPECT_EQ(Log().back(), "Подтверждено (ACK) - 50h");
+  EXPECT_EQ(Log().back(), logline::kAck);
 }
 
 TEST_F(Window, CommandsWithNoPortOpenSendNothingAndLogNothing) {

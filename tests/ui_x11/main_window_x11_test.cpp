@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "log_lines.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "sim_process.h"
@@ -78,18 +79,17 @@ TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesT
   Start(sim.LinkPath());
   const TPlace connect = PlaceOf(*Main->ConButton);
   ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
-  ASSERT_TRUE(PumpUntil([] { return Has("Включен (Idling) - 11h"); }, 30s));
-  EXPECT_TRUE(Has("Подано питание (Power Up) - 40h"));
+  ASSERT_TRUE(PumpUntil([] { return Has(logline::kIdling); }, 30s));
+  EXPECT_TRUE(Has(logline::kPowerUp));
   EXPECT_EQ(Main->ConButton->Caption(), "Disconnect");
   EXPECT_FALSE(Main->ComboBox1->Enabled());
   EXPECT_EQ(Main->ListBox1->Items.Count(), 8);
 
   sim.Send("insert 2");
-  ASSERT_TRUE(
-      PumpUntil([] { return Has("Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"); }, 30s));
+  ASSERT_TRUE(PumpUntil([] { return Has(logline::Escrow(2)); }, 30s));
   const TPlace stack = PlaceOf(*Main->AcceptButton1);
   ASSERT_TRUE(Drive([&] { Click(window, stack.cx(), stack.cy()); }));
-  ASSERT_TRUE(PumpUntil([] { return Has("Уложена (Stacked) - 16h"); }, 30s));
+  ASSERT_TRUE(PumpUntil([] { return Has(logline::kStacked); }, 30s));
 
   // The log, copied as a technician does: a click in it, Ctrl+A, Ctrl+C.
   const TPlace memo = PlaceOf(*Main->Memo1);
@@ -104,7 +104,7 @@ TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesT
   const std::string logged = Main->Memo1->Lines.Text();
   // Polling may have added a line after the copy: the copy is the log as it was then.
   EXPECT_EQ(logged.compare(0, clipboard.out.size(), clipboard.out), 0);
-  EXPECT_NE(clipboard.out.find("Уложена (Stacked) - 16h"), std::string::npos);
+  EXPECT_NE(clipboard.out.find(logline::kStacked), std::string::npos);
 
   ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
   ASSERT_TRUE(PumpUntil([] { return Main->ConButton->Caption() == "Connect"; }, 30s));

@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +16,8 @@
 #include "link/link.h"
 #include "platform/comm/port_names.h"
 #include "platform/text/utf16.h"
+#include "sim_trace.h"
+#include "wire.h"
 
 namespace {
 
@@ -39,26 +38,9 @@ std::string MappedPort(const wchar_t* name) {
   return text::Utf16ToUtf8(target);
 }
 
-// The CRC of ID-003 frames (CCITT polynomial, bits in reverse order, starting from zero), low byte first.
-unsigned Crc(const std::vector<BYTE>& bytes) {
-  unsigned crc = 0;
-  for (BYTE b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
-  }
-  return crc;
-}
-
-// What the simulator heard from the host, as its trace has it: each line "TIME host BYTES...".
+// What the simulator heard from the host, as its trace has it.
 std::vector<std::string> HostFrames() {
-  std::ifstream trace("Z:" + Environment("ZANBREL_SIM_TRACE"));
-  std::vector<std::string> frames;
-  std::string line;
-  while (std::getline(trace, line)) {
-    const auto at = line.find(" host ");
-    if (at != std::string::npos) frames.push_back(line.substr(at + 6));
-  }
-  return frames;
+  return ::HostFrames(ReadTrace("Z:" + Environment("ZANBREL_SIM_TRACE")));
 }
 
 class SerialWin32 : public ::testing::Test {
@@ -75,8 +57,8 @@ class SerialWin32 : public ::testing::Test {
   }
 
   // Reads until a whole frame has arrived (its length byte says how long it is), for at most 10 s.
-  std::vector<BYTE> ReadFrame() {
-    std::vector<BYTE> got;
+  wire::Bytes ReadFrame() {
+    wire::Bytes got;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline && (got.size() < 2 || got.size() < got[1])) {
       BYTE chunk[255];
@@ -142,12 +124,11 @@ TEST_F(SerialWin32, ReadWithNothingArrivedReturnsNothingAtOnce) {
 TEST_F(SerialWin32, AFrameGoesOutWholeAndTheAnswerComesBack) {
   ASSERT_TRUE(devlink::OpenPort(link_, "COM1").opened);
   devlink::SendFrame(link_, StatusRequest);
-  const std::vector<BYTE> answer = ReadFrame();
+  const wire::Bytes answer = ReadFrame();
   ASSERT_GE(answer.size(), 5u);
   EXPECT_EQ(answer[0], 0xFC);
   ASSERT_EQ(answer.size(), answer[1]) << "one whole answer, nothing more";
-  const std::vector<BYTE> body(answer.begin(), answer.end() - 2);
-  EXPECT_EQ(Crc(body), answer[answer.size() - 2] | (answer[answer.size() - 1] << 8u));
+  EXPECT_TRUE(wire::CheckOk(answer)) << wire::Hex(answer);
 
   const std::vector<std::string> heard = HostFrames();
   ASSERT_EQ(heard.size(), 1u);
