@@ -16,6 +16,7 @@
 
 #include "app/client.h"
 #include "main_window.h"
+#include "pacer.h"
 #include "pty_pair.h"
 #include "sim_process.h"
 
@@ -196,8 +197,9 @@ class Client : public testing::Test {
 };
 
 TEST_F(Client, TheRigScriptStacksABillAndTheFilesHoldItsRoad) {
-  const std::string log = testing::TempDir() + "/client-log.txt";
-  const std::string trace = testing::TempDir() + "/client-trace.txt";
+  // Of this process's own: ctest runs the tests side by side.
+  const std::string log = testing::TempDir() + "/client-log-" + std::to_string(getpid()) + ".txt";
+  const std::string trace = testing::TempDir() + "/client-trace-" + std::to_string(getpid()) + ".txt";
   std::remove(log.c_str());
   std::remove(trace.c_str());
   Program client(Args({"--log", log, "--trace", trace}));
@@ -381,7 +383,7 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
 // changes the log; so the pair of runs is tried up to three times. A client that printed anything but
 // the log would differ every time.
 TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
-  const std::string script = testing::TempDir() + "/bill-script.txt";
+  const std::string script = testing::TempDir() + "/bill-script-" + std::to_string(getpid()) + ".txt";
   std::ofstream(script) << "wait 4000\ninsert 2\n";
 
   const auto client = [&script] {
@@ -396,15 +398,14 @@ TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
     ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
     Application->UnshownMessages.clear();
     Application->CreateForm(Main);
-    const auto pollUntil = [](const std::string& text) {
-      for (int i = 0; i < 100; ++i) {
-        const Lines& log = Main->Memo1->Lines.Lines();
-        if (!log.empty() && log.back().find(text) != std::string::npos) return true;
-        const auto next = std::chrono::steady_clock::now() + 200ms;
-        Main->Timer1->Tick();
-        std::this_thread::sleep_until(next);
-      }
-      return false;
+    Pacer pacer;
+    const auto pollUntil = [&pacer](const std::string& text) {
+      return pacer.Until(
+          [&text] {
+            const Lines& log = Main->Memo1->Lines.Lines();
+            return !log.empty() && log.back().find(text) != std::string::npos;
+          },
+          100);
     };
     Main->ConButton->Click();
     if (pollUntil("Escrow")) {

@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "main_window.h"
+#include "pacer.h"
 #include "pty_pair.h"
 #include "record/record.h"
 #include "sim_process.h"
@@ -100,26 +101,6 @@ class RecordRoad : public MainWindowTest {
     MainWindowTest::TearDown();  // the window goes before the recording it is attached to
   }
 
-  // Polls as the timer does until `line` is logged anew (or gives up).
-  bool PollUntil(const std::string& line, int ticks = 40) {
-    const std::size_t start = Log().size();
-    for (int i = 0; i < ticks; ++i) {
-      if (std::find(Log().begin() + static_cast<long>(std::min(start, Log().size())), Log().end(), line) !=
-          Log().end())
-        return true;
-      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-      Main->Timer1->Tick();
-      std::this_thread::sleep_until(next);
-    }
-    return false;
-  }
-  void Poll(int ticks) {
-    for (int i = 0; i < ticks; ++i) {
-      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-      Main->Timer1->Tick();
-      std::this_thread::sleep_until(next);
-    }
-  }
   Lines Trace() const { return AfterStamps(ReadLines(tracePath)); }
   Lines Sent() const {
     Lines sent;
@@ -128,20 +109,22 @@ class RecordRoad : public MainWindowTest {
     return sent;
   }
 
-  std::string logPath = testing::TempDir() + "/road-log.txt";
-  std::string tracePath = testing::TempDir() + "/road-trace.txt";
+  // Of this process's own: ctest runs the tests side by side.
+  std::string logPath = testing::TempDir() + "/road-log-" + std::to_string(getpid()) + ".txt";
+  std::string tracePath = testing::TempDir() + "/road-trace-" + std::to_string(getpid()) + ".txt";
   SimProcess sim;
   ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
   Recording recording;
+  Pacer pacer;  // polls as the timer does
 };
 
 TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
   Main->ConButton->Click();
-  ASSERT_TRUE(PollUntil(kIdling));
+  ASSERT_TRUE(pacer.UntilLogged(kIdling));
   sim.Send("insert 2");
-  ASSERT_TRUE(PollUntil(kEscrow2));
+  ASSERT_TRUE(pacer.UntilLogged(kEscrow2));
   Main->AcceptButton1->Click();
-  ASSERT_TRUE(PollUntil(kIdling));
+  ASSERT_TRUE(pacer.UntilLogged(kIdling));
 
   // The log file: every line the log gained, as the log shows it, each after its time.
   EXPECT_EQ(AfterStamps(ReadLines(logPath)), Log());
@@ -164,12 +147,12 @@ TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
 
 TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
   Main->ConButton->Click();
-  ASSERT_TRUE(PollUntil(kIdling));
+  ASSERT_TRUE(pacer.UntilLogged(kIdling));
   const Lines logBefore = Log();
 
   sim.Send("state 77");  // a status no row of the table knows
   std::size_t from = Trace().size();
-  Poll(3);
+  pacer.Ticks(3);
   Lines trace = Trace();
   EXPECT_NE(std::find(trace.begin() + static_cast<long>(from), trace.end(), "RX FC 05 77 17 50"),
             trace.end());
@@ -177,7 +160,7 @@ TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
   sim.Send("clear");
   sim.Send("split on");  // each answer in two halves 100 ms apart: a read gets a piece of one
   from = Trace().size();
-  Poll(4);
+  pacer.Ticks(4);
   trace = Trace();
   Lines pieces;
   for (auto it = trace.begin() + static_cast<long>(from); it != trace.end(); ++it)
