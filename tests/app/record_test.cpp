@@ -150,24 +150,34 @@ TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
   ASSERT_TRUE(pacer.UntilLogged(kIdling));
   const Lines logBefore = Log();
 
-  sim.Send("state 77");  // a status no row of the table knows
+  // A status no row of the table knows: on the line, not in the log. (A late answer may share a read
+  // with the next one: the answer is looked for inside the reads.)
+  sim.Send("state 77");
   std::size_t from = Trace().size();
   pacer.Ticks(3);
   Lines trace = Trace();
-  EXPECT_NE(std::find(trace.begin() + static_cast<long>(from), trace.end(), "RX FC 05 77 17 50"),
-            trace.end());
-
-  sim.Send("clear");
-  sim.Send("split on");  // each answer in two halves 100 ms apart: a read gets a piece of one
-  from = Trace().size();
-  pacer.Ticks(4);
-  trace = Trace();
-  Lines pieces;
-  for (auto it = trace.begin() + static_cast<long>(from); it != trace.end(); ++it)
-    if (it->rfind("RX ", 0) == 0 && *it != "RX FC 05 11 27 56") pieces.push_back(*it);
-  EXPECT_FALSE(pieces.empty()) << "no damaged answer was read";
-
+  EXPECT_NE(
+      std::find_if(trace.begin() + static_cast<long>(from), trace.end(),
+                   [](const std::string& line) { return line.find("FC 05 77 17 50") != std::string::npos; }),
+      trace.end());
   EXPECT_EQ(Log(), logBefore);
+
+  // A damaged answer: a stray byte ahead of it, so that the read's byte 0 is not SYNC and byte 2 is the
+  // answer's length byte (05h), which no row tests. The decoder takes the next whole answer for a change
+  // and logs its status again; the damaged read itself adds nothing.
+  sim.Send("clear");
+  pacer.Ticks(2);
+  const std::size_t logged = Log().size();
+  sim.Send("garbage 1");
+  from = Trace().size();
+  pacer.Ticks(3);
+  trace = Trace();
+  Lines damaged;
+  for (auto it = trace.begin() + static_cast<long>(from); it != trace.end(); ++it)
+    if (it->rfind("RX ", 0) == 0 && it->rfind("RX FC 05 11 27 56", 0) != 0) damaged.push_back(*it);
+  EXPECT_FALSE(damaged.empty()) << "no damaged answer was read";
+  for (std::size_t i = logged; i < Log().size(); ++i) EXPECT_EQ(Log()[i], kIdling);
+
   EXPECT_EQ(AfterStamps(ReadLines(logPath)), Log());
 }
 
