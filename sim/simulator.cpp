@@ -38,6 +38,8 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
+std::string HexText(std::uint8_t b) { return Hex(&b, 1) + "h"; }
+
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
@@ -376,6 +378,38 @@ void Simulator::RunCommands(Clock::time_point now) {
   }
 }
 
+// clang-format off
+const std::vector<Simulator::Command> Simulator::kCommands = {
+    {"insert", "N", "a bill on channel N (1 to 8); refused while the device is busy with another or not ready",
+     &Simulator::Insert},
+    {"reject", "CODE", "a bill runs through Accepting into 17h with that reason (hex, 71 to 7E or any byte)",
+     &Simulator::Reject},
+    {"fail", "CODE", "failure 49h with that detail (A2 to B3, or any byte)", &Simulator::Fail},
+    {"state", "CODE [BYTE]",
+     "report any status code (hex), with a second byte if given (13h, 17h and 49h default to 61h, 71h, A2h)",
+     &Simulator::State},
+    {"clear", "", "back to Idling (or Inhibit)", &Simulator::Clear},
+    {"silent", "on|off", "hear frames (they are traced) but neither act on them nor answer", &Simulator::Silent},
+    {"late", "MS", "the answer delay", &Simulator::Late},
+    {"split", "on|off", "each answer in two halves 100 ms apart, so its tail reaches the host's next read",
+     &Simulator::Split},
+    {"garbage", "N", "N random bytes now", &Simulator::Garbage},
+    {"noise", "on|off", "a few random bytes 20 to 60 ms after each answer", &Simulator::Noise},
+    {"flood", "on|off",
+     "random bytes at the full line rate (about 873 a second); what the host does not read is dropped",
+     &Simulator::Flood},
+    {"ack-loop", "on|off", "every 50h from the host answered with a fresh 15h", &Simulator::AckLoop},
+    {"unplug", "",
+     "close the device, as a pulled USB adapter: the host's reads and writes fail; the --link is removed",
+     &Simulator::UnplugCommand},
+    {"replug", "", "a new pseudo-terminal, the --link pointed at it; prints ok replug NEWPATH", &Simulator::Replug},
+    {"show", "", "the current status and faults", &Simulator::Show},
+    {"wait", "MS", "pause this source's commands (a script's, or standard input's)", &Simulator::WaitCommand},
+    {"quit", "", "end", &Simulator::Quit},
+    {"help", "", "the commands", &Simulator::Help, false},
+};
+// clang-format on
+
 void Simulator::Execute(const std::string& rawLine, Source& source, Clock::time_point now) {
   if (rawLine == "\n") {
     Say("error: line too long (at most " + std::to_string(kMaxLine) + " characters)");
@@ -383,107 +417,146 @@ void Simulator::Execute(const std::string& rawLine, Source& source, Clock::time_
   }
   std::string line = rawLine;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  const std::vector<std::string> w = Words(line);
-  if (w.empty() || w[0][0] == '#') return;
-  const std::string& name = w[0];
-  auto arg = [&](std::size_t i) -> std::string_view { return i < w.size() ? std::string_view(w[i]) : ""; };
-  auto taken = [&](const std::string& what, const std::string& note = "") {
-    TraceNote(what);
-    Say("ok " + what + (note.empty() ? "" : " (" + note + ")"));
-  };
-  auto refuse = [&](const std::string& reason) { Say("error " + Printable(name) + ": " + reason); };
-  auto hexText = [](std::uint8_t b) { return Hex(&b, 1) + "h"; };
-  auto onOff = [&](auto set) {
-    const auto on = ParseOnOff(arg(1));
-    if (!on || w.size() != 2) return refuse("say on or off");
-    set(*on);
-    taken(name + (*on ? " on" : " off"));
-  };
-  auto flag = [](bool& f) { return [&f](bool on) { f = on; }; };
+  const std::vector<std::string> words = Words(line);
+  if (words.empty() || words[0][0] == '#') return;
+  const auto command = std::find_if(kCommands.begin(), kCommands.end(), [&](const Command& c) {
+    return words[0] == c.name && (!c.listed || *c.args != '\0' || words.size() == 1);
+  });
+  if (command == kCommands.end()) return Say("error: unknown command '" + Printable(line) + "' (try help)");
+  (this->*command->run)(Call{words, source, now});
+}
 
-  if (name == "insert") {
-    const auto channel = ParseCount(arg(1), 1, 8);
-    if (!channel || w.size() != 2) return refuse("give a channel 1 to 8");
-    const bool inhibited = device_.Inhibited();
-    const std::string reason = device_.Insert(static_cast<int>(*channel));
-    if (!reason.empty()) return refuse(reason);
-    taken("insert " + std::to_string(*channel), inhibited ? "inhibited: it will be rejected, 17h+79h" : "");
-  } else if (name == "reject") {
-    const auto reason = ParseByte(arg(1));
-    if (!reason || w.size() != 2) return refuse("give a reason code in hex, 71 to 7E");
-    const std::string why = device_.Reject(*reason);
-    if (!why.empty()) return refuse(why);
-    taken("reject " + hexText(*reason));
-  } else if (name == "fail") {
-    const auto detail = ParseByte(arg(1));
-    if (!detail || w.size() != 2) return refuse("give a failure code in hex, A2 to B3");
-    device_.Fail(*detail);
-    taken("fail " + hexText(*detail));
-  } else if (name == "state") {
-    const auto status = ParseByte(arg(1));
-    const auto detail = w.size() > 2 ? ParseByte(arg(2)) : std::nullopt;
-    if (!status || w.size() > 3 || (w.size() == 3 && !detail))
-      return refuse("give a status code in hex, and maybe a second byte");
-    device_.Force(*status, detail);
-    taken("state " + hexText(*status) + (detail ? " " + hexText(*detail) : ""));
-  } else if (name == "clear" && w.size() == 1) {
-    device_.Clear();
-    taken("clear");
-  } else if (name == "silent") {
-    onOff(flag(silent_));
-  } else if (name == "split") {
-    onOff(flag(split_));
-  } else if (name == "noise") {
-    onOff(flag(noise_));
-  } else if (name == "flood") {
-    onOff(flag(flood_));
-  } else if (name == "ack-loop") {
-    onOff([this](bool on) { device_.SetAckLoop(on); });
-  } else if (name == "late") {
-    const auto ms = ParseCount(arg(1), 0, 60000);
-    if (!ms || w.size() != 2) return refuse("give the answer delay in ms, 0 to 60000");
-    delay_ = std::chrono::milliseconds(*ms);
-    taken("late " + std::to_string(*ms));
-  } else if (name == "garbage") {
-    const auto count = ParseCount(arg(1), 1, 4096);
-    if (!count || w.size() != 2) return refuse("give a count of bytes, 1 to 4096");
-    if (master_ < 0) return refuse("unplugged");
-    taken("garbage " + std::to_string(*count));
-    QueueRandom(static_cast<std::size_t>(*count), now, "garbage", false);
-  } else if (name == "unplug" && w.size() == 1) {
-    if (master_ < 0) return refuse("already unplugged");
+void Simulator::Taken(const std::string& what, const std::string& note) {
+  TraceNote(what);
+  Say("ok " + what + (note.empty() ? "" : " (" + note + ")"));
+}
+
+void Simulator::Refuse(const Call& call, const std::string& reason) {
+  Say("error " + Printable(call.words[0]) + ": " + reason);
+}
+
+template <typename Set>
+void Simulator::OnOff(const Call& call, Set set) {
+  const auto on = ParseOnOff(call.Arg(1));
+  if (!on || call.words.size() != 2) return Refuse(call, "say on or off");
+  set(*on);
+  Taken(call.words[0] + (*on ? " on" : " off"));
+}
+
+void Simulator::Insert(const Call& call) {
+  const auto channel = ParseCount(call.Arg(1), 1, 8);
+  if (!channel || call.words.size() != 2) return Refuse(call, "give a channel 1 to 8");
+  const bool inhibited = device_.Inhibited();
+  const std::string reason = device_.Insert(static_cast<int>(*channel));
+  if (!reason.empty()) return Refuse(call, reason);
+  Taken("insert " + std::to_string(*channel), inhibited ? "inhibited: it will be rejected, 17h+79h" : "");
+}
+
+void Simulator::Reject(const Call& call) {
+  const auto reason = ParseByte(call.Arg(1));
+  if (!reason || call.words.size() != 2) return Refuse(call, "give a reason code in hex, 71 to 7E");
+  const std::string why = device_.Reject(*reason);
+  if (!why.empty()) return Refuse(call, why);
+  Taken("reject " + HexText(*reason));
+}
+
+void Simulator::Fail(const Call& call) {
+  const auto detail = ParseByte(call.Arg(1));
+  if (!detail || call.words.size() != 2) return Refuse(call, "give a failure code in hex, A2 to B3");
+  device_.Fail(*detail);
+  Taken("fail " + HexText(*detail));
+}
+
+void Simulator::State(const Call& call) {
+  const auto status = ParseByte(call.Arg(1));
+  const auto detail = call.words.size() > 2 ? ParseByte(call.Arg(2)) : std::nullopt;
+  if (!status || call.words.size() > 3 || (call.words.size() == 3 && !detail))
+    return Refuse(call, "give a status code in hex, and maybe a second byte");
+  device_.Force(*status, detail);
+  Taken("state " + HexText(*status) + (detail ? " " + HexText(*detail) : ""));
+}
+
+void Simulator::Clear(const Call&) {
+  device_.Clear();
+  Taken("clear");
+}
+
+void Simulator::Silent(const Call& call) {
+  OnOff(call, [this](bool on) { silent_ = on; });
+}
+
+void Simulator::Late(const Call& call) {
+  const auto ms = ParseCount(call.Arg(1), 0, 60000);
+  if (!ms || call.words.size() != 2) return Refuse(call, "give the answer delay in ms, 0 to 60000");
+  delay_ = std::chrono::milliseconds(*ms);
+  Taken("late " + std::to_string(*ms));
+}
+
+void Simulator::Split(const Call& call) {
+  OnOff(call, [this](bool on) { split_ = on; });
+}
+
+void Simulator::Garbage(const Call& call) {
+  const auto count = ParseCount(call.Arg(1), 1, 4096);
+  if (!count || call.words.size() != 2) return Refuse(call, "give a count of bytes, 1 to 4096");
+  if (master_ < 0) return Refuse(call, "unplugged");
+  Taken("garbage " + std::to_string(*count));
+  QueueRandom(static_cast<std::size_t>(*count), call.now, "garbage", false);
+}
+
+void Simulator::Noise(const Call& call) {
+  OnOff(call, [this](bool on) { noise_ = on; });
+}
+
+void Simulator::Flood(const Call& call) {
+  OnOff(call, [this](bool on) { flood_ = on; });
+}
+
+void Simulator::AckLoop(const Call& call) {
+  OnOff(call, [this](bool on) { device_.SetAckLoop(on); });
+}
+
+void Simulator::UnplugCommand(const Call& call) {
+  if (master_ < 0) return Refuse(call, "already unplugged");
+  Unplug();
+  Taken("unplug");
+}
+
+void Simulator::Replug(const Call& call) {
+  if (master_ >= 0) {
     Unplug();
-    taken("unplug");
-  } else if (name == "replug" && w.size() == 1) {
-    if (master_ >= 0) {
-      Unplug();
-      TraceNote("unplug");
-    }
-    if (!Plug()) return refuse("no new pseudo-terminal (see standard error)");
-    taken("replug " + slavePath_);
-  } else if (name == "show" && w.size() == 1) {
-    std::string faults;
-    for (auto [flag, label] :
-         {std::pair{silent_, "silent"}, {split_, "split"}, {noise_, "noise"}, {flood_, "flood"}})
-      if (flag) faults += std::string(", ") + label;
-    Say("ok show: " + device_.Describe() + faults + ", delay " +
-        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay_).count()) + " ms, " +
-        (master_ >= 0 ? slavePath_ : std::string("unplugged")));
-  } else if (name == "wait") {
-    const auto ms = ParseCount(arg(1), 0, 3'600'000);
-    if (!ms || w.size() != 2) return refuse("give a time in ms");
-    source.resumeAt = now + std::chrono::milliseconds(*ms);
-  } else if (name == "quit" && w.size() == 1) {
-    taken("quit");
-    quit_ = true;
-  } else if (name == "help") {
-    Say("ok commands: insert N | reject CODE | fail CODE | state CODE [BYTE] | clear | silent on|off | late "
-        "MS |"
-        " split on|off | garbage N | noise on|off | flood on|off | ack-loop on|off | unplug | replug | show |"
-        " wait MS | quit");
-  } else {
-    Say("error: unknown command '" + Printable(line) + "' (try help)");
+    TraceNote("unplug");
   }
+  if (!Plug()) return Refuse(call, "no new pseudo-terminal (see standard error)");
+  Taken("replug " + slavePath_);
+}
+
+void Simulator::Show(const Call&) {
+  std::string faults;
+  for (auto [flag, label] :
+       {std::pair{silent_, "silent"}, {split_, "split"}, {noise_, "noise"}, {flood_, "flood"}})
+    if (flag) faults += std::string(", ") + label;
+  Say("ok show: " + device_.Describe() + faults + ", delay " +
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay_).count()) + " ms, " +
+      (master_ >= 0 ? slavePath_ : std::string("unplugged")));
+}
+
+void Simulator::WaitCommand(const Call& call) {
+  const auto ms = ParseCount(call.Arg(1), 0, 3'600'000);
+  if (!ms || call.words.size() != 2) return Refuse(call, "give a time in ms");
+  call.source.resumeAt = call.now + std::chrono::milliseconds(*ms);
+}
+
+void Simulator::Quit(const Call&) {
+  Taken("quit");
+  quit_ = true;
+}
+
+void Simulator::Help(const Call&) {
+  std::string list;
+  for (const Command& c : kCommands)
+    if (c.listed) list += std::string(list.empty() ? "" : " | ") + c.name + (*c.args ? " " : "") + c.args;
+  Say("ok commands: " + list);
 }
 
 // --- output --------------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 //
 //   Simulator(options)  takes the options; nothing is opened yet
 //   Run                 opens the device, prints its path, runs until quit; the process's exit status
+//   kCommands           the operator's commands, one row each: its name, its arguments and what it does
+//                       (as `help` and the README show them), and the handler that runs it
 #pragma once
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device.h"
@@ -51,7 +54,28 @@ class Simulator {
 
  private:
   using Clock = std::chrono::steady_clock;
+  struct Source;
+  // One command line as a handler gets it: its words (the command's name first), where it came from.
+  struct Call {
+    const std::vector<std::string>& words;
+    Source& source;
+    Clock::time_point now;
+    std::string_view Arg(std::size_t i) const { return i < words.size() ? std::string_view(words[i]) : ""; }
+  };
 
+ public:
+  struct Command {
+    const char* name;
+    const char* args;  // as help shows them ("N", "on|off", "CODE [BYTE]"); "" when it takes none
+    const char* help;  // what it does
+    void (Simulator::*run)(const Call&);
+    // Listed by help (every command but help itself); a listed command with no arguments is no longer
+    // that command when words follow it.
+    bool listed = true;
+  };
+  static const std::vector<Command> kCommands;
+
+ private:
   struct Chunk {
     Bytes bytes;
     Clock::time_point notBefore;
@@ -83,6 +107,30 @@ class Simulator {
   void Transmit(Clock::time_point now);
   void RunCommands(Clock::time_point now);
   void Execute(const std::string& line, Source& source, Clock::time_point now);
+  void Taken(const std::string& what, const std::string& note = "");
+  void Refuse(const Call& call, const std::string& reason);
+  template <typename Set>
+  void OnOff(const Call& call, Set set);
+
+  // The commands' handlers, in the order of kCommands.
+  void Insert(const Call& call);
+  void Reject(const Call& call);
+  void Fail(const Call& call);
+  void State(const Call& call);
+  void Clear(const Call& call);
+  void Silent(const Call& call);
+  void Late(const Call& call);
+  void Split(const Call& call);
+  void Garbage(const Call& call);
+  void Noise(const Call& call);
+  void Flood(const Call& call);
+  void AckLoop(const Call& call);
+  void UnplugCommand(const Call& call);
+  void Replug(const Call& call);
+  void Show(const Call& call);
+  void WaitCommand(const Call& call);
+  void Quit(const Call& call);
+  void Help(const Call& call);
 
   void Say(const std::string& line);
   void Trace(Clock::time_point at, const std::string& text);

@@ -311,6 +311,16 @@ TEST(Commands, ScriptDrivesABillAndBadInputIsRefused) {
       {std::string(5000, 'x'), "error: line too long (at most 1024 characters)"},
   };
   for (const Case& c : cases) EXPECT_EQ(sim.Command(c.line), c.reply);
+  // A command that takes no arguments is another (unknown) one with words after it; help takes any.
+  EXPECT_EQ(sim.Command("clear now"), "error: unknown command 'clear now' (try help)");
+  EXPECT_EQ(sim.Command("quit 1"), "error: unknown command 'quit 1' (try help)");
+  const std::string help =
+      "ok commands: insert N | reject CODE | fail CODE | state CODE [BYTE] | clear | silent on|off | late MS "
+      "| "
+      "split on|off | garbage N | noise on|off | flood on|off | ack-loop on|off | unplug | replug | show | "
+      "wait MS | quit";
+  EXPECT_EQ(sim.Command("help"), help);
+  EXPECT_EQ(sim.Command("help insert"), help);
   EXPECT_EQ(sim.Command("clear"), "ok clear");
   EXPECT_EQ(Hex(host.Exchange(Frame({0x11}))), Hex(Frame({0x11})));
 }
