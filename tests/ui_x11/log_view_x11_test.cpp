@@ -285,6 +285,46 @@ TEST_F(LogViewX11, ClickCtrlAAndCtrlCCopyAWholeLongLogWithALineBreakAfterEachLin
   EXPECT_EQ(Ink(Pixels(window, text)), inkBefore);
 }
 
+// The bytes of a UTF-8 text's first n characters.
+std::size_t Bytes(const std::string& text, int n) {
+  std::size_t i = 0;
+  for (; i < text.size() && n > 0; ++i)
+    if ((static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) --n;
+  return i;
+}
+
+TEST_F(LogViewX11, DraggingSelectsTextForCtrlCAndThePrimarySelection) {
+  const std::vector<std::string> lines = {"Подано питание (Power Up) - 40h", "Включен (Idling) - 11h",
+                                          "Уложена (Stacked) - 16h"};
+  Add(lines);
+  fl_font(view->textfont(), view->textsize());
+  const double cell = fl_width("W");  // a monospace face: every character as wide
+  const int row = fl_height();
+  const TPlace text = TextArea();
+  // From between the 8th and 9th characters of the first line to after the 7th of the second.
+  const int x1 = text.x + static_cast<int>(8 * cell), y1 = text.y + row / 2;
+  const int x2 = text.x + static_cast<int>(7 * cell), y2 = text.y + row + row / 2;
+  const std::string expected =
+      lines[0].substr(Bytes(lines[0], 8)) + "\n" + lines[1].substr(0, Bytes(lines[1], 7));
+  ToolResult clipboard, primary;
+  ASSERT_TRUE(Drive([&] {
+    const std::string w = std::to_string(window);
+    RunTool({"xdotool", "mousemove", "--window", w, std::to_string(x1), std::to_string(y1), "mousedown", "1",
+             "mousemove", "--window", w, std::to_string(x2), std::to_string(y2), "mouseup", "1"});
+    Keys({"ctrl+c"});
+    std::this_thread::sleep_for(300ms);
+    clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
+    primary = RunTool({"xclip", "-o", "-selection", "primary"}, 10s);
+  }));
+  EXPECT_EQ(view->SelectedText(), expected);
+  EXPECT_EQ(clipboard.out, expected);
+  EXPECT_EQ(primary.out, expected);
+  // Only the selected part is on the selection colour: the third line's row stays white.
+  EXPECT_EQ(
+      Ink(Pixels(window, {text.x + static_cast<int>(lines[2].size() * cell), text.y + 2 * row, 40, row})), 0);
+  EXPECT_GT(Ink(Pixels(window, {text.x + static_cast<int>(40 * cell), text.y, 40, row})), 40 * row / 2);
+}
+
 TEST_F(LogViewX11, AnEmptyLogShowsNothingAndCopiesNothing) {
   form->Memo->Lines.Add("Подано питание (Power Up) - 40h");
   form->Memo->Lines.Clear();

@@ -101,7 +101,7 @@ void LogView::Appended() {
 void LogView::Reset() {
   following_ = true;
   top_ = {};
-  selected_ = 0;
+  anchor_ = caret_ = {};
   wrapped_.clear();
   redraw();
 }
@@ -166,17 +166,56 @@ void LogView::ScrollRows(int rows) {
   redraw();
 }
 
+void LogView::Select(Spot anchor, Spot caret) {
+  if (anchor == anchor_ && caret == caret_) return;
+  anchor_ = anchor;
+  caret_ = caret;
+  redraw();
+}
+
 std::string LogView::SelectedText() const {
-  const int count = std::min(selected_, lines_.Count());
+  const Spot from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  const int last = std::min(to.line, lines_.Count() - 1);
   std::size_t bytes = 0;
-  for (int i = 0; i < count; ++i) bytes += lines_[i].size() + 1;
+  for (int i = from.line; i <= last; ++i) bytes += lines_[i].size() + 1;
   std::string text;
   text.reserve(bytes);
-  for (int i = 0; i < count; ++i) {
-    text += lines_[i];
-    text += '\n';
+  for (int i = from.line; i <= last; ++i) {
+    const std::string& line = lines_[i];
+    const std::size_t begin = i == from.line ? std::min<std::size_t>(from.offset, line.size()) : 0;
+    const std::size_t end = i == to.line ? std::min<std::size_t>(to.offset, line.size()) : line.size();
+    if (end > begin) text.append(line, begin, end - begin);
+    if (i < to.line) text += '\n';
   }
   return text;
+}
+
+LogView::Spot LogView::SpotAt(int x, int y) const {
+  if (lines_.Count() == 0) return {};
+  const int v = std::max(0, (y - TextY()) / RowHeight());
+  Place place = Top();
+  for (int i = 0; i < v; ++i)
+    if (++place.row >= Rows(place.line)) {
+      if (place.line + 1 >= lines_.Count()) return {place.line, static_cast<int>(lines_[place.line].size())};
+      place = {place.line + 1, 0};
+    }
+  const std::vector<int>& starts = RowStarts(place.line);
+  const std::string& line = lines_[place.line];
+  const int end = place.row + 1 < static_cast<int>(starts.size())
+                      ? starts[static_cast<std::size_t>(place.row) + 1]
+                      : static_cast<int>(line.size());
+  fl_font(font_, size_);
+  double left = TextX();
+  int p = starts[static_cast<std::size_t>(place.row)];
+  while (p < end && line[static_cast<std::size_t>(p)] != '\n') {
+    const int bytes =
+        std::min(CharBytes(static_cast<unsigned char>(line[static_cast<std::size_t>(p)])), end - p);
+    const double width = fl_width(line.data() + p, bytes);
+    if (x < left + width / 2) break;
+    left += width;
+    p += bytes;
+  }
+  return {place.line, p};
 }
 
 int LogView::handle(int event) {
@@ -188,17 +227,27 @@ int LogView::handle(int event) {
       return 1;
     case FL_PUSH:
       // A click gives the log the keyboard, so that Ctrl+A and Ctrl+C reach it, and drops a selection.
+      // Pressed, the button starts a selection there (none until the mouse moves).
       if (Fl::focus() != this) take_focus();
-      if (selected_ > 0) {
-        selected_ = 0;
-        redraw();
+      if (Fl::event_button() == FL_LEFT_MOUSE) {
+        const Spot spot = SpotAt(Fl::event_x(), Fl::event_y());
+        Select(spot, spot);
       }
       return 1;
     case FL_DRAG:
-    case FL_RELEASE: return 1;
+      if (Fl::event_button() == FL_LEFT_MOUSE) Select(anchor_, SpotAt(Fl::event_x(), Fl::event_y()));
+      return 1;
+    case FL_RELEASE:
+      if (Fl::event_button() != FL_LEFT_MOUSE) return 1;
+      Select(anchor_, SpotAt(Fl::event_x(), Fl::event_y()));  // where the drag ended
+      if (!(anchor_ == caret_)) {
+        const std::string text = SelectedText();
+        Fl::copy(text.data(), static_cast<int>(text.size()), 0);
+      }
+      return 1;
     case FL_FOCUS:
     case FL_UNFOCUS:
-      if (selected_ > 0) redraw();  // the selection's colour shows where the keyboard is
+      if (!(anchor_ == caret_)) redraw();  // the selection's colour shows where the keyboard is
       return 1;
     case FL_ENTER:
     case FL_MOVE:
@@ -213,8 +262,7 @@ int LogView::handle(int event) {
       return 1;
     case FL_KEYBOARD:
       if (control && Fl::event_key() == 'a') {
-        selected_ = lines_.Count();
-        redraw();
+        Select({}, {lines_.Count(), 0});
         return 1;
       }
       if (control && Fl::event_key() == 'c') {
@@ -261,15 +309,34 @@ void LogView::draw() {
                   : static_cast<int>(line.size());
     if (end > begin && line[static_cast<std::size_t>(end) - 1] == '\n') --end;
     const int top = TextY() + v * rowHeight;
-    const bool chosen = place.line < selected_;
-    if (chosen) {
-      fl_color(selection);
-      fl_rectf(x0, top, w0, rowHeight);
-    }
     fl_font(font_, size_);
-    fl_color(chosen ? fl_contrast(ink, selection) : ink);
+    const int baseline = top + rowHeight - fl_descent();
+    // The row's selected bytes [from, to); onward when the selection goes on past the row's end.
+    const Spot low = std::min(anchor_, caret_), high = std::max(anchor_, caret_);
+    const int last = static_cast<int>(line.size());
+    int from = place.line < low.line ? last + 1 : place.line == low.line ? low.offset : 0;
+    int to = place.line > high.line ? -1 : place.line == high.line ? high.offset : last + 1;
+    from = std::max(from, begin);
+    const bool onward = to > end && (end < last || to > last);
+    to = std::min(to, end);
+    const auto xAt = [&](int offset) {
+      return TextX() + static_cast<int>(fl_width(line.data() + begin, offset - begin) + 0.5);
+    };
     // fl_draw with a length draws the bytes as they are: no symbols, no shortcut marks.
-    if (end > begin) fl_draw(line.data() + begin, end - begin, TextX(), top + rowHeight - fl_descent());
+    const auto text = [&](int a, int b, Fl_Color colour) {
+      if (b <= a) return;
+      fl_color(colour);
+      fl_draw(line.data() + a, b - a, xAt(a), baseline);
+    };
+    if (from < to || (onward && from <= end)) {
+      fl_color(selection);
+      fl_rectf(xAt(from), top, onward ? x0 + w0 - xAt(from) : xAt(to) - xAt(from), rowHeight);
+      text(begin, from, ink);
+      text(from, to, fl_contrast(ink, selection));
+      text(std::max(from, to), end, ink);
+    } else {
+      text(begin, end, ink);
+    }
     if (++place.row >= static_cast<int>(starts.size())) place = {place.line + 1, 0};
   }
   fl_pop_clip();

@@ -13,9 +13,10 @@
 // lines wrapped after the last space that fits (a word longer than the row is broken at the row's
 // end); no scroll bars; the newest line in view whenever one arrives, on the row above the last
 // (partly) visible one; the wheel scrolls three rows a notch, the arrow keys one, Page Up and Down a
-// page, Home and End to either end. A click gives it the keyboard; Ctrl+A selects every line, drawn
-// on the selection colour, and Ctrl+C puts the selected lines on the clipboard, each followed by a
-// line break. A line with a line break of its own shows as two.
+// page, Home and End to either end. A click gives it the keyboard; dragging the mouse selects text
+// (also put in the primary selection when the button is let go), Ctrl+A selects every line, drawn on
+// the selection colour, and Ctrl+C puts the selection on the clipboard, every whole line followed by
+// a line break. A line with a line break of its own shows as two.
 //
 //   LogView          the widget, over the lines it is given (which outlive it)
 //     Appended       a line was added at the end: the view follows it
@@ -70,6 +71,14 @@ class LogView : public Fl_Widget {
       return line < other.line || (line == other.line && row < other.row);
     }
   };
+  // A place in the text: before byte offset of line; {Count(), 0} is after the last line's break.
+  struct Spot {
+    int line = 0, offset = 0;
+    bool operator<(const Spot& other) const {
+      return line < other.line || (line == other.line && offset < other.offset);
+    }
+    bool operator==(const Spot& other) const { return line == other.line && offset == other.offset; }
+  };
   // The text area inside the box and its margins.
   int TextX() const;
   int TextY() const;
@@ -84,6 +93,8 @@ class LogView : public Fl_Widget {
   Place EndTop() const;  // the top when following
   void ScrollRows(int rows);
   void Relayout();
+  Spot SpotAt(int x, int y) const;  // the character boundary nearest to a point in the view
+  void Select(Spot anchor, Spot caret);
 
   const TStrings& lines_;
   Fl_Font font_ = FL_HELVETICA;
@@ -91,8 +102,8 @@ class LogView : public Fl_Widget {
   Fl_Color textColour_ = FL_FOREGROUND_COLOR;
   bool wrap_ = true;
   bool following_ = true;
-  Place top_;         // where the view stands when not following
-  int selected_ = 0;  // lines 0 to selected_ - 1 are selected (Ctrl+A); 0: none
+  Place top_;            // where the view stands when not following
+  Spot anchor_, caret_;  // the selection lies between them; none when they are the same
   // The row starts of lines wrapped lately, at the width and font they were wrapped for.
   mutable std::unordered_map<int, std::vector<int>> wrapped_;
 };
