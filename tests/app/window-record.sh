@@ -6,28 +6,11 @@
 set -uo pipefail
 zanbrel=$1
 simulator=$2
-work=$(mktemp -d)
-sim_pid= pid=
-finish() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  if [ -n "$sim_pid" ]; then
-    echo quit >&"${SIM[1]}" 2>/dev/null
-    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$sim_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap finish EXIT
+. "$(dirname "$0")/../support/e2e.sh"
 fail() {
   echo "window-record: $*" >&2
   for f in log trace sim.trace; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
   exit 1
-}
-wait_for() {
-  local limit=$(( $1 * 5 )) i
-  shift
-  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
-  return 1
 }
 
 coproc SIM { exec "$simulator" --link "$work/com1" --trace "$work/sim.trace" 2>/dev/null; }
@@ -36,7 +19,7 @@ read -r -t 10 _ <&"${SIM[0]}" || fail "the simulator did not start"
 
 HOME=$work ZANBREL_COM1=$work/com1 ZANBREL_COM2=/nonexistent/zanbrel-com2 \
   "$zanbrel" --log "$work/log" --trace "$work/trace" >/dev/null 2>&1 &
-pid=$!
+exe_pid=$!
 find_window() { window=$(xdotool search --onlyvisible --name '^Zanbrel$' 2>/dev/null | head -1); [ -n "$window" ]; }
 wait_for 20 find_window || fail "the window did not appear"
 [ -f "$work/log" ] && [ -f "$work/trace" ] || fail "the files were not made before the window opened"
@@ -53,9 +36,9 @@ grep -Evq "$stamp" "$work/log" && fail "a log line without its time"
 [ "$(head -1 "$work/log" | cut -c25-)" = 'Подано питание (Power Up) - 40h' ] || fail "the log file does not begin with Power Up"
 # The program ends (as a killed one does: the files lose nothing); the device has heard the last frame
 # a moment later.
-kill "$pid"
-wait "$pid" 2>/dev/null
-pid=
+kill "$exe_pid"
+wait "$exe_pid" 2>/dev/null
+exe_pid=
 sleep 0.3
 sent=$(sed -n 's/.* TX //p' "$work/trace")
 heard=$(awk '$2 == "host" { $1 = ""; $2 = ""; sub(/^  /, ""); print }' "$work/sim.trace")

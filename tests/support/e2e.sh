@@ -1,0 +1,24 @@
+# What the end-to-end scripts share (sourced): a work folder, the clean-up at exit, a wait.
+#
+#   work          a folder of the script's own, removed at exit
+#   finish        at exit: ends the program in exe_pid, tells the simulator in SIM (a coproc whose pid is
+#                 sim_pid) to quit, kills it if it does not, removes `work`
+#   wait_for SECONDS COMMAND...   runs COMMAND every 0.2 s until it succeeds; fails after SECONDS
+work=$(mktemp -d)
+sim_pid= exe_pid=
+finish() {
+  [ -n "$exe_pid" ] && kill "$exe_pid" 2>/dev/null
+  if [ -n "$sim_pid" ]; then
+    echo quit >&"${SIM[1]}" 2>/dev/null
+    for _ in $(seq 30); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$sim_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+wait_for() {
+  local limit=$(( $1 * 5 )) i
+  shift
+  for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
