@@ -3,7 +3,8 @@
 //
 //   write_ico FILE
 //
-// Run by scripts/windows-icon, which keeps src/app/win32/zanbrel.ico; the Windows build takes that file.
+// The Windows build runs it (the target zanbrel-windows-icon) and takes the file into the programs'
+// resources.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
