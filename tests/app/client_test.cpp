@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/client.h"
+#include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
 #include "pty_pair.h"
@@ -27,8 +28,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-const char* const kEscrow2 = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";
-const char* const kIdling = "Включен (Idling) - 11h";
+using logline::kIdling;
+const std::string kEscrow2 = logline::Escrow(2);
 const char* const kStatusFrame = "FC 05 11 27 56";
 
 std::string ReadFile(const std::string& path) {
@@ -220,9 +221,8 @@ TEST_F(Client, TheRigScriptStacksABillAndTheFilesHoldItsRoad) {
   EXPECT_EQ(Lines(out.begin(), out.begin() + 5), kConnectLines);
   EXPECT_EQ(Lines(out.begin() + 5, out.begin() + 15), device);
   EXPECT_EQ(Lines(out.begin() + 15, out.end()),
-            (Lines{"Инициализация (Initialize) - 1Bh", kIdling, "Принятие (Accepting) - 12h", kEscrow2,
-                   "Подтверждено (ACK) - 50h", "Укладка (Stacking) - 14h", "Данные верны (Vend valid) - 15h",
-                   "Уложена (Stacked) - 16h"}));
+            (Lines{logline::For(0x1B), kIdling, logline::kAccepting, kEscrow2, logline::kAck,
+                   logline::kStacking, logline::kVendValid, logline::kStacked}));
 
   // The log file holds what the log printed; the trace what went out, as the device heard it.
   Lines logged;

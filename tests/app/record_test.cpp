@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/options.h"
+#include "bill_road.h"
+#include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
 #include "pty_pair.h"
@@ -18,8 +20,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kEscrow2 = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";
-const char* const kIdling = "Включен (Idling) - 11h";
+using logline::kIdling;
 
 Lines ReadLines(const std::string& path) {
   Lines lines;
@@ -119,12 +120,7 @@ class RecordRoad : public MainWindowTest {
 };
 
 TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
-  Main->ConButton->Click();
-  ASSERT_TRUE(pacer.UntilLogged(kIdling));
-  sim.Send("insert 2");
-  ASSERT_TRUE(pacer.UntilLogged(kEscrow2));
-  Main->AcceptButton1->Click();
-  ASSERT_TRUE(pacer.UntilLogged(kIdling));
+  ASSERT_TRUE(ConnectAndStackABill(sim, pacer));
 
   // The log file: every line the log gained, as the log shows it, each after its time.
   EXPECT_EQ(AfterStamps(ReadLines(logPath)), Log());

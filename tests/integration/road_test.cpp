@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bill_road.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
@@ -52,12 +53,7 @@ TEST_F(Road, ConnectReadsTheDeviceAndTheLineCarriesTheStartUpInOrder) {
 }
 
 TEST_F(Road, ABillGoesThroughTheEscrowIntoTheStacker) {
-  Main->ConButton->Click();
-  ASSERT_TRUE(pacer.UntilLogged(kIdling));
-  sim.Send("insert 2");
-  ASSERT_TRUE(pacer.UntilLogged(kEscrow2));
-  Main->AcceptButton1->Click();
-  ASSERT_TRUE(pacer.UntilLogged(kIdling));
+  ASSERT_TRUE(ConnectAndStackABill(sim, pacer));
   EXPECT_EQ(From(kEscrow2), (Lines{kEscrow2, kAck, kStacking, kVendValid, kStacked, kIdling}));
   // The Vend valid was acknowledged at once, and only once.
   const Lines frames = sim.HostFrames();
