@@ -3,7 +3,8 @@
 //   SimProcess    starts the simulator with --trace (and --link, unless the arguments name one) in that
 //                 folder and reads the device path it prints first; empty when it did not start
 //   Send          one operator command ("insert 2", "silent on"): waits for the simulator's reply, and
-//                 fails the test unless the reply is "ok ..."; true when it was
+//                 fails the test unless the reply is "ok ..."; true when it was (a --script's commands
+//                 reply on the same output: read those with ReadLine first)
 //   Command       one line as it is, and the reply line as it is ("" when none came in time)
 //   ReadLine      the next line of its standard output, within a bound
 //   Trace         the trace so far, parsed (sim_trace.h)
