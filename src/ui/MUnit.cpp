@@ -1,5 +1,6 @@
 #include "ui/MUnit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -109,6 +110,7 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   ConButton->OnClick = [this](TObject* s) { ConButtonClick(s); };
+  ComboBox1->OnDropDown = [this](TObject* s) { ComboBox1DropDown(s); };
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
   UnInhButton->OnClick = [this](TObject* s) { UnInhButtonClick(s); };
   InhibButton->OnClick = [this](TObject* s) { InhibButtonClick(s); };
@@ -131,10 +133,31 @@ void TMain::ConButtonClick(TObject*) {
   }
 }
 
+void TMain::ComboBox1DropDown(TObject*) {
+  const std::string chosen = ComboBox1->Text();
+  listedPorts_ = ListPorts();
+  std::vector<std::string> items{"COM1", "COM2"};
+  for (const comm::SerialPort& port : listedPorts_) items.push_back(port.name);
+  if (items != ComboBox1->Items.Lines()) {
+    ComboBox1->Items.Clear();
+    for (const std::string& item : items) ComboBox1->Items.Add(item);
+  }
+  const auto at = std::find(items.begin(), items.end(), chosen);
+  ComboBox1->SetItemIndex(at != items.end() ? static_cast<int>(at - items.begin()) : 0);
+}
+
+// COM1 and COM2 are opened by their names; a listed port by its path, as it was when the list was read.
+// A port gone since is not looked for again: its open fails with the reason.
+std::string TMain::PortPath(const std::string& item) const {
+  for (const comm::SerialPort& port : listedPorts_)
+    if (port.name == item) return port.path;
+  return item;
+}
+
 void TMain::Connect() {
   try {
     Connected = true;
-    const devlink::OpenResult port = devlink::OpenPort(*this, ComboBox1->Text());
+    const devlink::OpenResult port = devlink::OpenPort(*this, PortPath(ComboBox1->Text()));
     if (!port.opened) {
       // A port the tool does not have is not shown as connected: the window stays idle and says why.
       Connected = false;

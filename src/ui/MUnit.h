@@ -7,8 +7,13 @@
 // and closes the port. A port that cannot be opened is reported with its reason and leaves the
 // window as it was.
 //
+// The port list offers COM1 and COM2, then the machine's serial ports (ListPorts), read again each
+// time the operator opens the list: a port plugged in since appears, one pulled out goes, and the
+// port chosen stays chosen while it is there (else COM1 is).
+//
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect
+//   TMain::ComboBox1DropDown  the port list read again as it opens
 //   TMain::Timer1Timer    one status exchange
 //   the command handlers  one exchange each with their frame
 //   VersionText           the label text in content positions first..last of the buffer's view
@@ -17,9 +22,12 @@
 //   ReceiveAndDecode      receive Main's next answer and log it when it changed (decode/decoder.h)
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "link/link.h"
+#include "platform/comm/serial_ports.h"
 #include "platform/forms/forms.h"
 
 class TMain : public TForm, public TLinkState {
@@ -55,10 +63,15 @@ class TMain : public TForm, public TLinkState {
   TTimer* Timer1;          // the status poll, every 200 ms while connected
   // clang-format on
 
+  // The ports the list offers after COM1 and COM2: the machine's own, or those of a place the
+  // caller names (comm::ListSerialPorts).
+  std::function<std::vector<comm::SerialPort>()> ListPorts = comm::MachineSerialPorts;
+
   void SendFrame(const StoredFrame& frame);
 
   void FormCreate(TObject* Sender);
   void ConButtonClick(TObject* Sender);
+  void ComboBox1DropDown(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void UnInhButtonClick(TObject* Sender);
   void InhibButtonClick(TObject* Sender);
@@ -72,6 +85,9 @@ class TMain : public TForm, public TLinkState {
   void Connect();
   void Disconnect();
   void Command(const StoredFrame& frame);
+  std::string PortPath(const std::string& item) const;
+
+  std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
 };
 
 extern TMain* Main;

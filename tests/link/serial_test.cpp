@@ -45,6 +45,9 @@ TEST(OpenPort, RefusesWhatIsNoSerialLineWithTheReason) {
       {"COM1", file, ERROR_NOT_A_TERMINAL, "not a terminal device"},
       {"COM1", "/dev/null", ERROR_NOT_A_TERMINAL, "not a terminal device"},  // a character device, not a tty
       {"COM3", "/dev/null", ERROR_INVALID_NAME, "not a port name the tool offers (COM1, COM2)"},
+      // A listed port comes by its path, with the same checks.
+      {"/nonexistent/ttyUSB9", "", ERROR_FILE_NOT_FOUND, "no such device"},
+      {file.c_str(), "", ERROR_NOT_A_TERMINAL, "not a terminal device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
@@ -56,9 +59,7 @@ TEST(OpenPort, RefusesWhatIsNoSerialLineWithTheReason) {
     EXPECT_FALSE(result.opened);
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(link.PortHandle, INVALID_HANDLE_VALUE);
-    if (std::string(c.port) == "COM1") {
-      EXPECT_EQ(result.device, c.device);
-    }
+    EXPECT_EQ(result.device, std::string(c.port) == "COM1" ? c.device : c.port);
   }
 }
 
@@ -71,9 +72,11 @@ TEST(OpenPort, RefusesTheSystemConsole) {
   ScopedEnv console("ZANBREL_CONSOLE_LIST", list);
   ScopedEnv env("ZANBREL_COM1", pty.SlavePath());
   TLinkState link{};
-  const devlink::OpenResult result = devlink::OpenPort(link, "COM1");
-  EXPECT_FALSE(result.opened);
-  EXPECT_EQ(result.reason, "the system console, not a serial line to a device");
+  for (const std::string& port : {std::string("COM1"), pty.SlavePath()}) {  // by name, or listed by its path
+    const devlink::OpenResult result = devlink::OpenPort(link, port);
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.reason, "the system console, not a serial line to a device");
+  }
 }
 
 TEST_F(PortOnAPseudoTerminal, IsExclusiveAndReleasedByClose) {

@@ -103,7 +103,13 @@ void TComboBox::SetItemIndex(int index) {
   Changed(TProperty::ItemIndex);
 }
 
-std::string TComboBox::Text() const { return itemIndex_ >= 0 ? Items[itemIndex_] : std::string(); }
+std::string TComboBox::Text() const {
+  return itemIndex_ >= 0 && itemIndex_ < Items.Count() ? Items[itemIndex_] : std::string();
+}
+
+void TComboBox::DropDown() {
+  if (Enabled() && OnDropDown) OnDropDown(this);
+}
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   Lines.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };

@@ -197,6 +197,7 @@ class TButton : public TWinControl {
 enum class TComboBoxStyle { DropDown, DropDownList };
 
 // A drop-down list. In DropDownList style it cannot be typed into; its text is the selected item's.
+// Its list is at least as wide as its longest item, however narrow the closed box.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
@@ -206,6 +207,11 @@ class TComboBox : public TWinControl {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
   std::string Text() const;
+
+  TNotifyEvent OnDropDown;
+  // What the backend runs as the operator opens the list, before it shows the items: the OnDropDown
+  // handler, when there is one and the control is enabled (it may change the items).
+  void DropDown();
 
  private:
   int itemIndex_ = -1;

@@ -168,7 +168,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     lastError = ERROR_INVALID_PARAMETER;
     return INVALID_HANDLE_VALUE;
   }
-  const std::string path = comm::PortDevicePath(lpFileName);
+  // A listed port comes by its path (see serial_ports.h), as the "\\.\" form does on Windows.
+  const std::string path = lpFileName[0] == '/' ? std::string(lpFileName) : comm::PortDevicePath(lpFileName);
   if (path.empty()) {
     lastError = ERROR_INVALID_NAME;
     return INVALID_HANDLE_VALUE;

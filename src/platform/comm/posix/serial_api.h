@@ -5,7 +5,8 @@
 // zero-filled or closed handle can never reach another file. Handles are not reused: after
 // CloseHandle every call on that handle fails with ERROR_INVALID_HANDLE and touches nothing.
 //
-//   CreateFileA      opens "COM1" or "COM2" (see port_names.h) for exclusive use, in raw mode
+//   CreateFileA      opens "COM1" or "COM2" (see port_names.h), or a device by its absolute path (a
+//                    listed port, serial_ports.h), for exclusive use, in raw mode
 //   GetCommTimeouts  reads the handle's five timeouts (all zero after the open)
 //   SetCommTimeouts  replaces them; they govern ReadFile and WriteFile as on Windows
 //   GetCommState     reads the line settings from the terminal into a DCB

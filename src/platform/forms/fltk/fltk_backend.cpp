@@ -212,6 +212,23 @@ class ButtonPeer : public ControlPeer {
   }
 };
 
+// An Fl_Choice that has the model read its items again as the operator opens the menu (a press, or
+// Space while it has the focus: what opens an Fl_Choice), before the menu takes them. FLTK makes the
+// menu as wide as its widest item, so a long name shows whole however narrow the closed box is.
+class DropChoice : public Fl_Choice {
+ public:
+  DropChoice(int x, int y, int w, int h, TComboBox& combo) : Fl_Choice(x, y, w, h), combo_(combo) {}
+  int handle(int event) override {
+    const bool space = event == FL_KEYBOARD && Fl::event_key() == ' ' &&
+                       (Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) == 0;
+    if ((event == FL_PUSH || space) && active_r()) Application->Dispatch([this] { combo_.DropDown(); });
+    return Fl_Choice::handle(event);
+  }
+
+ private:
+  TComboBox& combo_;
+};
+
 class ComboPeer : public ControlPeer {
  public:
   ComboPeer(TComboBox& combo, Fl_Choice* choice) : ControlPeer(combo, choice) {
@@ -405,7 +422,7 @@ void Realise(TControl& control, Fl_Group& into, int place) {
       break;
     }
     case TControlKind::ComboBox: {
-      auto* choice = new Fl_Choice(x, y, w, h);
+      auto* choice = new DropChoice(x, y, w, h, static_cast<TComboBox&>(control));
       choice->box(FL_DOWN_BOX);
       choice->color(WindowColour());
       choice->labeltype(FL_NO_LABEL);

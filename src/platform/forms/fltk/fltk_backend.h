@@ -9,7 +9,8 @@
 //   TGroupBox  a FrameGroup (caption on the frame line)
 //   TLabel     a TextLabel; AutoSize widens the widget to its text, measured in its font
 //   TButton    an Fl_Button; a click runs TControl::Click through Application->Dispatch
-//   TComboBox  an Fl_Choice: not editable, exactly its items; a choice sets ItemIndex
+//   TComboBox  an Fl_Choice: not editable, exactly its items; a choice sets ItemIndex; opening the
+//              menu runs DropDown first
 //   TMemo      a LogView (log_view.h): read-only, over the memo's own lines, wrapping as WordWrap
 //              says, no scroll bars (whatever ScrollBars asks), newest line in view
 //   TListBox   an ItemList (no selection; greyed when disabled, its items readable)

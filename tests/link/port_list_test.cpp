@@ -1,0 +1,97 @@
+// The port list's enumeration on a folder of the test's own, whose entries lead to pseudo-terminals;
+// no real device is ever looked at.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "port_enum.h"
+#include "port_folder.h"
+#include "pty_pair.h"
+#include "serial_ports.h"
+
+namespace {
+
+using comm::SerialPort;
+
+TEST(NaturalOrder, DigitsCompareAsNumbersAndTheRestAsText) {
+  struct Case {
+    const char* less;
+    const char* more;
+  };
+  const Case cases[] = {
+      {"ttyUSB2", "ttyUSB10"},
+      {"ttyUSB9", "ttyUSB10"},
+      {"ttyACM0", "ttyUSB0"},
+      {"COM3", "COM4"},
+      {"COM4", "COM10"},
+      {"COM9", "COM100"},
+      {"ttyUSB", "ttyUSB0"},
+      {"ttyUSB01", "ttyUSB1"},
+      {"ttyUSB1", "ttyUSB02"},
+      {"a2b3", "a2b10"},
+      {"", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.less) + " < " + c.more);
+    EXPECT_TRUE(comm::NaturalLess(c.less, c.more));
+    EXPECT_FALSE(comm::NaturalLess(c.more, c.less));
+  }
+  for (const char* same : {"ttyUSB10", "", "COM3"}) EXPECT_FALSE(comm::NaturalLess(same, same));
+}
+
+class PortList : public testing::Test {
+ protected:
+  // NAME -> a pseudo-terminal of its own, as udev links a device.
+  void Port(const std::string& name) {
+    ptys_.push_back(std::make_unique<PtyPair>());
+    dev_.Link(name, ptys_.back()->SlavePath());
+  }
+  std::vector<SerialPort> Listed(const std::vector<std::string>& taken = {}) const {
+    return comm::ListSerialPorts(dev_.Path(), taken);
+  }
+  SerialPort Item(const std::string& name) const { return {name, dev_.Entry(name)}; }
+
+  PortFolder dev_;
+  std::vector<std::unique_ptr<PtyPair>> ptys_;
+};
+
+TEST_F(PortList, ListsEveryKindOfSerialDeviceInNaturalOrderOpenedByItsPath) {
+  for (const char* name :
+       {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyUSB0", "ttyAMA1", "rfcomm0", "ttyXRUSB0", "ttyCH341USB3"})
+    Port(name);
+  EXPECT_EQ(Listed(),
+            (std::vector<SerialPort>{Item("rfcomm0"), Item("ttyACM0"), Item("ttyAMA1"), Item("ttyCH341USB3"),
+                                     Item("ttyUSB0"), Item("ttyUSB2"), Item("ttyUSB10"), Item("ttyXRUSB0")}));
+}
+
+TEST_F(PortList, LeavesOutWhatIsNoListedPort) {
+  Port("ttyUSB0");
+  // Devices, but not of a listed kind: the on-board ports stand behind COM1 and COM2.
+  for (const char* name : {"ttyS0", "ttyS1", "tty0", "console", "ttyUSB", "ttyUSB1a", "xttyUSB1", "ptmx"})
+    Port(name);
+  dev_.File("ttyUSB5");                         // a listed name, but a regular file
+  dev_.Folder("ttyUSB7");                       // a folder
+  dev_.Link("ttyACM9", dev_.Entry("gone"));     // a link to nothing
+  dev_.Link("ttyACM3", dev_.Entry("ttyUSB5"));  // a link to a file
+  EXPECT_EQ(Listed(), (std::vector<SerialPort>{Item("ttyUSB0")}));
+}
+
+TEST_F(PortList, LeavesOutTheDevicesCom1AndCom2StandForAndSecondNamesOfOneDevice) {
+  Port("ttyUSB0");
+  Port("ttyUSB1");
+  Port("ttyACM0");
+  // ZANBREL_COM1 names ttyUSB1 by its path, ZANBREL_COM2 ttyACM0 through a link of its own.
+  dev_.Link("com2-link", dev_.Entry("ttyACM0"));
+  const std::vector<std::string> taken = {dev_.Entry("ttyUSB1"), dev_.Entry("com2-link"),
+                                          "/nonexistent/ttyS1"};
+  // Two names of one device are one port, listed by the first in natural order.
+  dev_.Link("ttyUSB9", dev_.Entry("ttyUSB0"));
+  EXPECT_EQ(Listed(taken), (std::vector<SerialPort>{Item("ttyUSB0")}));
+}
+
+TEST_F(PortList, AFolderThatIsNotThereListsNothing) {
+  EXPECT_TRUE(comm::ListSerialPorts(dev_.Entry("absent"), {}).empty());
+  EXPECT_TRUE(Listed().empty());
+}
+
+}  // namespace

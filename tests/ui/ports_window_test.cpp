@@ -1,0 +1,107 @@
+// The window's port list without a display: COM1 and COM2, then the ports of a folder of the test's own
+// (standing for /dev), read again as the list opens; Connect through a listed port.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/frames.h"
+#include "main_window.h"
+#include "port_enum.h"
+#include "port_folder.h"
+#include "pty_pair.h"
+#include "ui/MUnit.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PortListWindow : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Main->ListPorts = [this] { return comm::ListSerialPorts(dev_.Path(), {}); };
+  }
+  PtyPair& Plug(const std::string& name) {
+    ptys_.push_back(std::make_unique<PtyPair>());
+    dev_.Link(name, ptys_.back()->SlavePath());
+    return *ptys_.back();
+  }
+  const Lines& Items() const { return Main->ComboBox1->Items.Lines(); }
+  void Choose(const std::string& item) {
+    Main->ComboBox1->DropDown();
+    const auto at = std::find(Items().begin(), Items().end(), item);
+    ASSERT_NE(at, Items().end()) << item;
+    Main->ComboBox1->SetItemIndex(static_cast<int>(at - Items().begin()));
+  }
+
+  ScopedEnv com1_{"ZANBREL_COM1", "/nonexistent/zanbrel-com1"};
+  ScopedEnv com2_{"ZANBREL_COM2", "/nonexistent/zanbrel-com2"};
+  PortFolder dev_;
+  std::vector<std::unique_ptr<PtyPair>> ptys_;
+};
+
+TEST_F(PortListWindow, OpeningTheListReadsThePortsAgainAfterCom1AndCom2AndKeepsTheChoiceWhileItsPortIsThere) {
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2"}));  // nothing is read before the list is opened
+  Plug("ttyUSB10");
+  Plug("ttyACM0");
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyACM0", "ttyUSB10"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "COM1");
+
+  Main->ComboBox1->SetItemIndex(3);
+  Plug("ttyUSB2");  // plugged in after the start: there the next time the list opens
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyACM0", "ttyUSB2", "ttyUSB10"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB10");
+
+  dev_.Remove("ttyACM0");  // pulled out: gone, and the choice stays with its port
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB2", "ttyUSB10"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB10");
+
+  dev_.Remove("ttyUSB10");  // the chosen port pulled out: COM1 is chosen again
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB2"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "COM1");
+  EXPECT_TRUE(Application->UnshownMessages.empty());
+}
+
+TEST_F(PortListWindow, ConnectThroughAListedPortRunsTheConnectSequenceOnIt) {
+  PtyPair& port = Plug("ttyUSB0");
+  Choose("ttyUSB0");
+  Main->ConButton->Click();  // no answer comes: the connect still completes
+  ASSERT_TRUE(Main->Connected);
+  EXPECT_TRUE(Application->UnshownMessages.empty());
+  Bytes sequence;
+  for (const StoredFrame* frame : {&StatusRequest, &ResetFrame, &VersionRequest, &BootVersionRequest,
+                                   &CurrencyAssignRequest, &InhibitOffFrame})
+    sequence.insert(sequence.end(), frame->Frame(), frame->Frame() + frame->Length());
+  EXPECT_EQ(port.Read(sequence.size()), sequence);
+  EXPECT_FALSE(Main->ComboBox1->Enabled());
+
+  // While connected the list is disabled and not read again.
+  Plug("ttyUSB1");
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB0"}));
+  Main->ConButton->Click();
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
+}
+
+TEST_F(PortListWindow, AListedPortGoneBeforeConnectIsAnOpenFailureWithItsReason) {
+  Plug("ttyUSB0");
+  Choose("ttyUSB0");
+  dev_.Remove("ttyUSB0");
+  Main->ConButton->Click();
+  EXPECT_FALSE(Main->Connected);
+  EXPECT_EQ(Main->ConButton->Caption(), "Connect");
+  EXPECT_TRUE(Main->ComboBox1->Enabled());
+  EXPECT_FALSE(Main->Timer1->Enabled());
+  EXPECT_TRUE(Log().empty());
+  ASSERT_EQ(Application->UnshownMessages.size(), 1u);
+  EXPECT_EQ(Application->UnshownMessages[0].text,
+            "Ошибка подключения!!!\n" + dev_.Entry("ttyUSB0") + ": no such device");
+  // The item stays until the list is opened again.
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
+}
+
+}  // namespace
