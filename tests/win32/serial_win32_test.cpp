@@ -17,26 +17,12 @@
 #include "platform/comm/port_names.h"
 #include "platform/text/utf16.h"
 #include "sim_trace.h"
+#include "wine_ports.h"
 #include "wire.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// Where Wine's port registry sends a COM name in this prefix, or "" when it is not mapped there.
-std::string MappedPort(const wchar_t* name) {
-  wchar_t target[1024] = L"";
-  DWORD size = sizeof target;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", name, RRF_RT_REG_SZ, nullptr, target,
-                   &size) != ERROR_SUCCESS)
-    return "";
-  return text::Utf16ToUtf8(target);
-}
 
 // What the simulator heard from the host, as its trace has it.
 std::vector<std::string> HostFrames() {

@@ -2,7 +2,9 @@
 #
 #   wine_env_start DIR   makes DIR/prefix, starts its server and services, maps COM1 to the link
 #                        DIR/com1 (which the tests point at a simulator's pseudo-terminal) and COM2 to
-#                        DIR/com2-absent (which never exists), installs the fonts the window asks for;
+#                        DIR/com2-absent (which never exists), and COM12 (a port the port list finds
+#                        in SERIALCOMM, opened in the \\.\ form) to the link DIR/com12; installs the
+#                        fonts the window asks for;
 #                        start the X display first (DISPLAY): the prefix takes its screen size from it
 #   wine_env_check       fails unless COM1 and COM2 of WINEPREFIX are mapped as wine_env_start maps them
 #   wine_env_stop        stops the server of the prefix
@@ -22,6 +24,7 @@ wine_env_start() {
   export ZANBREL_WINE_DIR=$dir
   export ZANBREL_WINE_COM1=$dir/com1
   export ZANBREL_WINE_COM2=$dir/com2-absent
+  export ZANBREL_WINE_COM12=$dir/com12
   rm -f "$ZANBREL_WINE_COM2"
   local log=$dir/wineserver.log
   mkdir -p "$WINEPREFIX"
@@ -29,6 +32,7 @@ wine_env_start() {
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >>"$dir/wineboot.log" 2>&1
   wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$ZANBREL_WINE_COM1" /f >>"$dir/wineboot.log" 2>&1
   wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$ZANBREL_WINE_COM2" /f >>"$dir/wineboot.log" 2>&1
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /t REG_SZ /d "$ZANBREL_WINE_COM12" /f >>"$dir/wineboot.log" 2>&1
   # No window manager runs on the test display: Wine draws the windows' frames itself.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$dir/wineboot.log" 2>&1
   # The port map is read when the server starts: start it again, with its services.
@@ -52,11 +56,13 @@ wine_env_start() {
 }
 
 wine_env_check() {
-  local com1 com2
+  local com1 com2 com12
   com1=$(readlink "$WINEPREFIX/dosdevices/com1" 2>/dev/null || true)
   com2=$(readlink "$WINEPREFIX/dosdevices/com2" 2>/dev/null || true)
-  if [ "$com1" != "$ZANBREL_WINE_COM1" ] || [ "$com2" != "$ZANBREL_WINE_COM2" ]; then
-    echo "wine-env: COM1 -> '$com1', COM2 -> '$com2' in $WINEPREFIX: not the ports mapped for the tests" >&2
+  com12=$(readlink "$WINEPREFIX/dosdevices/com12" 2>/dev/null || true)
+  if [ "$com1" != "$ZANBREL_WINE_COM1" ] || [ "$com2" != "$ZANBREL_WINE_COM2" ] ||
+    [ "$com12" != "$ZANBREL_WINE_COM12" ]; then
+    echo "wine-env: COM1 -> '$com1', COM2 -> '$com2', COM12 -> '$com12' in $WINEPREFIX: not the ports mapped for the tests" >&2
     return 1
   fi
 }

@@ -201,6 +201,8 @@ class ButtonPeer : public ControlPeer {
 };
 
 // A drop-down list: its window reaches kDropDownHeight below the selection field, where the list opens.
+// As the list opens (CBN_DROPDOWN, before it shows) the model may read its items again, and the list is
+// made as wide as the longest of them.
 class ComboPeer : public ControlPeer {
  public:
   ComboPeer(TComboBox& combo, HWND hwnd) : ControlPeer(combo, hwnd) {}
@@ -210,10 +212,14 @@ class ComboPeer : public ControlPeer {
     ApplyLines(TProperty::ItemIndex);
   }
   void Command(WORD code) override {
-    if (code != CBN_SELCHANGE) return;
     auto& combo = Combo();
-    const int chosen = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
-    Application->Dispatch([&combo, chosen] { combo.SetItemIndex(chosen); });
+    if (code == CBN_SELCHANGE) {
+      const int chosen = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+      Application->Dispatch([&combo, chosen] { combo.SetItemIndex(chosen); });
+    } else if (code == CBN_DROPDOWN) {
+      Application->Dispatch([&combo] { combo.DropDown(); });
+      FitDroppedWidth();
+    }
   }
 
  protected:
@@ -230,6 +236,24 @@ class ComboPeer : public ControlPeer {
 
  private:
   TComboBox& Combo() const { return static_cast<TComboBox&>(control_); }
+
+  // The longest item in the control's font, with the list's frame, the item's margins and a scroll
+  // bar; never narrower than the closed box.
+  void FitDroppedWidth() {
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    int widest = 0;
+    for (const std::string& item : Combo().Items.Lines()) {
+      const std::wstring wide = Wide(item);
+      SIZE extent{0, 0};
+      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+      widest = std::max(widest, static_cast<int>(extent.cx));
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(hwnd_, dc);
+    const int width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 8;
+    SendMessageW(hwnd_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(width, control_.Width())), 0);
+  }
 };
 
 // The log: a read-only multi-line EDIT with no limit on its length, the newest line in view.
