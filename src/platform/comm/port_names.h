@@ -1,8 +1,8 @@
 // What the serial layer says about port names and failures in the operator's words, the same on every
 // platform; each platform folder implements it.
 //
-//   PortDevicePath  the device a port name ("COM1", "COM2") stands for on this machine, or "" when the
-//                   name is not one the tool offers
+//   PortDevicePath  the device a port name ("COM1", "COM2") stands for on this machine, or "" for any
+//                   other name (the listed ports, serial_ports.h, come with their paths)
 //   DescribeError   the system's reason for an error code of GetLastError, as one line of UTF-8 text
 #pragma once
 

@@ -1,8 +1,9 @@
 // Port names and error texts on POSIX systems.
 //
-// "COM1" and "COM2" are the only names the window offers. They stand for /dev/ttyS0 and /dev/ttyS1,
-// the first two on-board serial ports, unless ZANBREL_COM1 or ZANBREL_COM2 names another device: a
-// USB adapter (/dev/ttyUSB0), or a simulator's pseudo-terminal.
+// "COM1" and "COM2" are the two names the window always offers. They stand for /dev/ttyS0 and
+// /dev/ttyS1, the first two on-board serial ports, unless ZANBREL_COM1 or ZANBREL_COM2 names another
+// device: a USB adapter (/dev/ttyUSB0), or a simulator's pseudo-terminal. The ports listed after them
+// (serial_ports.h) are opened by their paths and need no name here.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,9 @@
 // Port names and error texts on Windows.
 //
 // "COM1" and "COM2" are the system's own port names: CreateFileA opens them as they are (the
-// "\\.\COMn" form is needed only from COM10 on). The reason for a failure is the system's message for
-// the error code, in the user's language, as FormatMessageW gives it, converted to UTF-8.
+// "\\.\COMn" form is needed only from COM10 on, see port_enum.h for the ports listed after them). The reason
+// for a failure is the system's message for the error code, in the user's language, as FormatMessageW gives
+// it, converted to UTF-8.
 #include <string>
 
 #include "platform/text/utf16.h"
