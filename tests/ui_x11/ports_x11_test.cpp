@@ -15,6 +15,7 @@
 #include "pty_pair.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
+#include "wire.h"
 #include "x11_session.h"
 
 // Xlib's headers (through FLTK's) define None, Status and the like as macros: they come last.
@@ -60,15 +61,7 @@ TMenuSnapshot Menu() {
   return menu;
 }
 
-std::string Hex(const StoredFrame& frame) {
-  std::string text;
-  for (int i = 0; i < frame.Length(); ++i) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", frame.Frame()[i]);
-    text += byte;
-  }
-  return text;
-}
+std::string Hex(const StoredFrame& frame) { return wire::Hex(frame.Frame(), frame.Length()); }
 
 class PortListX11 : public ::testing::Test {
  protected:
