@@ -20,7 +20,8 @@ const char* const kUsage =
     "Connects to the validator on PORT as the zanbrel window does, polls it every 200 ms, prints each\n"
     "line the log gains, and runs the commands it reads on standard input, one a line.\n"
     "\n"
-    "  --port PORT   COM1 or COM2 (as the window maps them), or a device path\n"
+    "  --port PORT   COM1 or COM2 (as the window maps them), a name of the window's port list\n"
+    "                (ttyUSB0, COM3), or a device path\n"
     "  --log FILE    append every line the log gains to FILE, after its local time\n"
     "  --trace FILE  append every write to the port (TX) and every read that returned bytes (RX)\n"
     "                to FILE in hex, after its local time\n"
@@ -68,13 +69,7 @@ int main(int argc, char** argv) {
   Application->CreateForm(Main);
   OnLogLine(*Main, [&client](const std::string& line) { client.LogLine(line); });
   recording.Attach(*Main);
-  // The port as an item of the window's list, chosen as the operator would choose it.
-  const std::string port = PortItem(options.port);
-  TComboBox* ports = Main->ComboBox1;
-  int item = 0;
-  while (item < ports->Items.Count() && ports->Items[item] != port) ++item;
-  if (item == ports->Items.Count()) ports->Items.Add(port);
-  ports->SetItemIndex(item);
+  cli::ChoosePort(*Main, PortItem(options.port));
   Application->Run();
   return client.Status();
 }

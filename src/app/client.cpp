@@ -99,6 +99,15 @@ Command ParseCommand(const std::string& input) {
   }
 }
 
+void ChoosePort(TMain& window, const std::string& port) {
+  TComboBox* ports = window.ComboBox1;
+  ports->DropDown();
+  int item = 0;
+  while (item < ports->Items.Count() && ports->Items[item] != port) ++item;
+  if (item == ports->Items.Count()) ports->Items.Add(port);
+  ports->SetItemIndex(item);
+}
+
 InputLines::InputLines(std::istream& in) : shared_(std::make_shared<Shared>()) {
   std::thread([shared = shared_, &in] {
     for (std::string line; std::getline(in, line);) {

@@ -9,6 +9,7 @@
 //   ParseCommand   one input line as a command, or the message that names what is wrong with it
 //   InputLines     the lines of an input stream, read on a thread of their own, for a loop that waits
 //                  on the timer and the input at once
+//   ChoosePort     the port list's item for --port, chosen as the operator chooses it
 //   Client         the form backend whose Run is the client's loop; Status is how it ended
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/forms/backend.h"
+#include "ui/MUnit.h"
 
 namespace cli {
 
@@ -62,6 +64,11 @@ struct Command {
 };
 
 Command ParseCommand(const std::string& line);
+
+// Opens the window's port list as the operator does (COM1, COM2, then the machine's serial ports by
+// name: ttyUSB0, COM3) and chooses the item named `port`; a name the list does not hold becomes an item
+// of its own, which the connect opens by that name.
+void ChoosePort(TMain& window, const std::string& port);
 
 class InputLines {
  public:

@@ -307,6 +307,30 @@ TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
   }
 }
 
+// --port takes the names of the window's port list: the list is read as the operator opens it.
+class ClientPort : public MainWindowTest {
+ protected:
+  SimProcess sim;
+};
+
+TEST_F(ClientPort, AListedNameIsChosenFromTheListAndOpenedByItsPath) {
+  Main->ListPorts = [this] { return std::vector<comm::SerialPort>{{"ttyUSB0", sim.LinkPath()}}; };
+  cli::ChoosePort(*Main, "ttyUSB0");
+  EXPECT_EQ(Main->ComboBox1->Items.Lines(), (Lines{"COM1", "COM2", "ttyUSB0"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
+  Main->ConButton->Click();
+  EXPECT_TRUE(Main->Connected);
+  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnectFrames);
+
+  // COM1 stays an item of its own; a name the list does not hold becomes one.
+  Main->ConButton->Click();
+  cli::ChoosePort(*Main, "COM1");
+  EXPECT_EQ(Main->ComboBox1->Text(), "COM1");
+  cli::ChoosePort(*Main, "ttyACM7");
+  EXPECT_EQ(Main->ComboBox1->Items.Lines(), (Lines{"COM1", "COM2", "ttyUSB0", "ttyACM7"}));
+  EXPECT_EQ(Main->ComboBox1->Text(), "ttyACM7");
+}
+
 TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
   struct Case {
     std::vector<std::string> args;
