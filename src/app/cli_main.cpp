@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/arguments.h"
 #include "app/client.h"
 #include "app/console.h"
 #include "app/options.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   PrepareConsole(cli::StopOnSignal);
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, true, options, error)) {
+  if (!ParseOptions(ProgramArguments(argc, argv), true, options, error)) {
     std::fprintf(stderr, "zanbrel-cli: %s\n\n%s", error.c_str(), kUsage);
     return cli::ExitCannotStart;
   }

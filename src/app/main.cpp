@@ -5,6 +5,7 @@
 //
 // The command line is read before the window toolkit is touched, so --help, --version and a record
 // file that cannot be opened need no display; the window opens only once the files are open.
+#include "app/arguments.h"
 #include "app/options.h"
 #include "app/say.h"
 #include "app/version.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
 
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, false, options, error)) {
+  if (!ParseOptions(ProgramArguments(argc, argv), false, options, error)) {
     Complain(title, error + "\n\n" + kUsage);
     return 2;
   }

@@ -4,9 +4,11 @@
 
 #include "link/link.h"
 
-bool ParseOptions(int argc, char** argv, bool withPort, Options& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
+bool ParseOptions(const std::vector<std::string>& words, bool withPort, Options& options,
+                  std::string& error) {
+  const std::size_t count = words.size();
+  for (std::size_t i = 1; i < count; ++i) {
+    std::string word = words[i];
     if (word == "--help" || word == "-h") {
       options.help = true;
       continue;
@@ -25,15 +27,15 @@ bool ParseOptions(int argc, char** argv, bool withPort, Options& options, std::s
     std::string* target = word == "--log" ? &options.log : word == "--trace" ? &options.trace : nullptr;
     if (withPort && word == "--port") target = &options.port;
     if (target == nullptr) {
-      error = "unknown option: " + std::string(argv[i]);
+      error = "unknown option: " + words[i];
       return false;
     }
     if (!joined) {
-      if (i + 1 >= argc) {
+      if (i + 1 >= count) {
         error = word + " needs a value";
         return false;
       }
-      value = argv[++i];
+      value = words[++i];
     }
     if (value.empty()) {
       error = word + " needs a value";

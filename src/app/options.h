@@ -6,13 +6,15 @@
 // An option's value follows it as the next word or after "=" (--log=FILE).
 //
 //   Options         what the command line asked for
-//   ParseOptions    reads argv; false with a message for an option it does not know or one without its value
-//   Recording       the --log and --trace files: Open them before anything else, then Attach them to Main
-//   OnLogLine       hear every line Memo1's Lines gains, after whoever listened before
+//   ParseOptions    reads the words after the program's name (ProgramArguments); false with a message for an
+//   option it does not know or one without its value Recording       the --log and --trace files: Open them
+//   before anything else, then Attach them to Main OnLogLine       hear every line Memo1's Lines gains, after
+//   whoever listened before
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "record/record.h"
 #include "ui/MUnit.h"
@@ -25,7 +27,7 @@ struct Options {
   bool version = false;
 };
 
-bool ParseOptions(int argc, char** argv, bool withPort, Options& options, std::string& error);
+bool ParseOptions(const std::vector<std::string>& words, bool withPort, Options& options, std::string& error);
 
 // Lives as long as the window it is attached to.
 class Recording {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "record/open_append.h"
+
 namespace record {
 
 std::string Stamp(std::chrono::system_clock::time_point when) {
@@ -38,7 +40,7 @@ RecordFile::~RecordFile() {
 
 bool RecordFile::Open(const std::string& path, std::string& reason) {
   // Binary: the lines end in LF on Windows too.
-  file_ = std::fopen(path.c_str(), "ab");
+  file_ = OpenForAppend(path);
   if (file_ == nullptr) {
     reason = std::strerror(errno);
     return false;

@@ -3,9 +3,10 @@
 #
 # zanbrel-cli.exe against id003-sim behind COM1 (mapped through Wine's port registry): a rig script
 # that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
-# its files (LF line ends) and its status. Then a port that is not there: status 2 and the window's
-# message. --version of both: the client prints it, the window program shows it in a message box and
-# opens no window; a record file it cannot open is a message box too, and status 2.
+# its files (LF line ends; the log's name is Cyrillic with a space, which only the Unicode command line
+# carries whole) and its status. Then a port that is not there: status 2 and the window's message.
+# --version of both: the client prints it, the window program shows it in a message box and opens no
+# window; a record file it cannot open is a message box too, and status 2.
 #
 # Needs what scripts/test-windows prepares: WINEPREFIX (wine-env.sh), DISPLAY, ZANBREL_SIM.
 set -uo pipefail
@@ -15,7 +16,7 @@ name=cli-e2e
 . "$(dirname "$0")/e2e-common.sh"
 fail() {
   echo "cli-e2e: $*" >&2
-  for f in out err trace log; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
+  for f in out err trace "журнал стенда.txt"; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
   exit 1
 }
 
@@ -25,7 +26,8 @@ read -r -t 10 device <&"${SIM[0]}" || fail "the simulator did not start"
 [ "$(readlink "$ZANBREL_WINE_COM1")" = "$device" ] || fail "COM1's link does not point at the simulator"
 
 printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nquit\n' >"$work/rig"
-log_win=$(winepath -w "$work/log")
+log_file="$work/журнал стенда.txt"
+log_win=$(winepath -w "$log_file")
 trace_win=$(winepath -w "$work/cli-trace")
 wine "$cli" --port COM1 --log "$log_win" --trace "$trace_win" <"$work/rig" >"$work/out" 2>"$work/err" &
 exe_pid=$!
@@ -40,9 +42,9 @@ grep -qx '# Boot: B102' "$work/out" || fail "no boot version after the connect"
 grep -qx '# Channel 08 - 2000' "$work/out" || fail "no channels after the connect"
 grep -qx 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' "$work/out" || fail "no escrow"
 [ "$(tail -1 "$work/out")" = 'Уложена (Stacked) - 16h' ] || fail "the output does not end with Stacked"
-grep -q $'\r' "$work/out" "$work/log" "$work/cli-trace" && fail "a line ends in CR LF"
+grep -q $'\r' "$work/out" "$log_file" "$work/cli-trace" && fail "a line ends in CR LF"
 # The log file is the log printed; the trace holds the stack 1 and the acknowledgement of Vend valid.
-diff <(grep -v '^# ' "$work/out") <(cut -c25- "$work/log") >/dev/null || fail "the log file is not the printed log"
+diff <(grep -v '^# ' "$work/out") <(cut -c25- "$log_file") >/dev/null || fail "the log file is not the printed log"
 grep -A1 ' RX FC 05 15 03 10$' "$work/cli-trace" | grep -q ' TX FC 05 50 AA 05$' || fail "no acknowledgement after Vend valid"
 grep -q ' TX FC 05 41 A2 04$' "$work/cli-trace" || fail "no stack 1 in the trace"
 
