@@ -148,6 +148,9 @@ TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
   const std::size_t linesHalfway = Log().size();
   pacer.For(std::chrono::seconds(seconds - seconds / 2));
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  // Read before the test parses the simulator's trace of the flood, whose memory is the test's own
+  // and stays resident once freed (all the more under AddressSanitizer, which holds freed blocks back).
+  const long residentEnd = ResidentBytes();
   sim.Send("flood off");
   sim.Send("noise off");
 
@@ -160,11 +163,11 @@ TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
   // Memory: what the log holds, and nothing that grows with the time the flood lasts.
   std::size_t logBytes = 0;
   for (std::size_t i = linesHalfway; i < Log().size(); ++i) logBytes += Log()[i].size() + 64;
-  EXPECT_LT(ResidentBytes() - residentHalfway, static_cast<long>(logBytes) + 4 * 1024 * 1024);
-  EXPECT_LT(ResidentBytes() - residentBefore, 64L * 1024 * 1024);
+  EXPECT_LT(residentEnd - residentHalfway, static_cast<long>(logBytes) + 4 * 1024 * 1024);
+  EXPECT_LT(residentEnd - residentBefore, 64L * 1024 * 1024);
   std::printf(
       "[ figures ] %d s of noise and flood: %zu polls, %zu log lines, longest tick %lld ms, RSS %+ld KiB\n",
-      seconds, polls, Log().size(), pacer.LongestMs(), (ResidentBytes() - residentBefore) / 1024);
+      seconds, polls, Log().size(), pacer.LongestMs(), (residentEnd - residentBefore) / 1024);
 
   // Once the line is clean again the log follows the device as before.
   ASSERT_TRUE(pacer.UntilLast(kIdling));
