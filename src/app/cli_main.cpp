@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   Application->CreateForm(Main);
   OnLogLine(*Main, [&client](const std::string& line) { client.LogLine(line); });
   recording.Attach(*Main);
-  cli::ChoosePort(*Main, PortItem(options.port));
+  cli::ChoosePort(*Main, options.port);
   Application->Run();
   return client.Status();
 }

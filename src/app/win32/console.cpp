@@ -16,5 +16,3 @@ void PrepareConsole(void (*onStop)(int)) {
   std::signal(SIGINT, onStop);
   std::signal(SIGTERM, onStop);
 }
-
-std::string PortItem(const std::string& port) { return port; }

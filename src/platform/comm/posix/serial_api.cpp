@@ -168,8 +168,10 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     lastError = ERROR_INVALID_PARAMETER;
     return INVALID_HANDLE_VALUE;
   }
-  // A listed port comes by its path (see serial_ports.h), as the "\\.\" form does on Windows.
-  const std::string path = lpFileName[0] == '/' ? std::string(lpFileName) : comm::PortDevicePath(lpFileName);
+  // A listed port comes by its path (see serial_ports.h), as the "\\.\" form does on Windows; so does
+  // the client's --port when it names a device (absolute or relative). No port name holds a slash.
+  const std::string path =
+      std::strchr(lpFileName, '/') != nullptr ? std::string(lpFileName) : comm::PortDevicePath(lpFileName);
   if (path.empty()) {
     lastError = ERROR_INVALID_NAME;
     return INVALID_HANDLE_VALUE;
