@@ -1,10 +1,10 @@
 #!/bin/sh
-# with-xvfb.sh COMMAND [ARGS...]: runs COMMAND on an X server of its own (scripts/xvfb.sh), DISPLAY set
+# with-xvfb.sh COMMAND [ARGS...]: runs COMMAND on an X server of its own (scripts/lib/xvfb.sh), DISPLAY set
 # to it, and stops the server when COMMAND ends. Exits with COMMAND's status, or 1 when the server does
 # not come up within 30 seconds. Should this script itself be killed (a test run's timeout), a watcher
 # stops the server within a second.
 set -u
-. "$(dirname "$0")/../../scripts/xvfb.sh"
+. "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 xvfb_start || exit 1
 script=$$
 (

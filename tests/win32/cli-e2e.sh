@@ -8,7 +8,7 @@
 # --version of both: the client prints it, the window program shows it in a message box and opens no
 # window; a record file it cannot open is a message box too, and status 2.
 #
-# Needs what scripts/test-windows prepares: WINEPREFIX (wine-env.sh), DISPLAY, ZANBREL_SIM.
+# Needs what scripts/test-windows prepares: WINEPREFIX (scripts/lib/wine.sh), DISPLAY, ZANBREL_SIM.
 set -uo pipefail
 cli=$1
 exe=$2

@@ -5,7 +5,7 @@
 # clicks "Принять Stack1" and checks the bill's road in the trace and in the log pane; closes the
 # window and checks that the program ends.
 #
-# Needs what scripts/test-windows prepares: WINEPREFIX (wine-env.sh), DISPLAY, ZANBREL_SIM. With
+# Needs what scripts/test-windows prepares: WINEPREFIX (scripts/lib/wine.sh), DISPLAY, ZANBREL_SIM. With
 # ZANBREL_SCREENSHOT set, saves a picture of the window there once the bill is stacked.
 set -uo pipefail
 exe=$1

@@ -1,9 +1,9 @@
-# Helpers shared by the README's commands. Sourced, not run.
+# Helpers shared by the README's commands: the top of the tree, the packages each stage needs, the build. Sourced, not run.
 #
 # need_packages PKG...  installs the Debian packages that are missing (apt-get; sudo when not root).
 # configure_and_build DIR [cmake args...]  configures and builds the tree into DIR.
 
-ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # What building and testing on Linux needs. Each list is installed only where a package is missing.
 ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libfontconfig-dev libx11-dev

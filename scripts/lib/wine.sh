@@ -62,7 +62,7 @@ wine_env_check() {
   com12=$(readlink "$WINEPREFIX/dosdevices/com12" 2>/dev/null || true)
   if [ "$com1" != "$ZANBREL_WINE_COM1" ] || [ "$com2" != "$ZANBREL_WINE_COM2" ] ||
     [ "$com12" != "$ZANBREL_WINE_COM12" ]; then
-    echo "wine-env: COM1 -> '$com1', COM2 -> '$com2', COM12 -> '$com12' in $WINEPREFIX: not the ports mapped for the tests" >&2
+    echo "wine.sh: COM1 -> '$com1', COM2 -> '$com2', COM12 -> '$com12' in $WINEPREFIX: not the ports mapped for the tests" >&2
     return 1
   fi
 }
