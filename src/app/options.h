@@ -6,10 +6,10 @@
 // An option's value follows it as the next word or after "=" (--log=FILE).
 //
 //   Options         what the command line asked for
-//   ParseOptions    reads the words after the program's name (ProgramArguments); false with a message for an
-//   option it does not know or one without its value Recording       the --log and --trace files: Open them
-//   before anything else, then Attach them to Main OnLogLine       hear every line Memo1's Lines gains, after
-//   whoever listened before
+//   ParseOptions    reads the words after the program's name (ProgramArguments); false with a message
+//                   for an option it does not know or one without its value
+//   Recording       the --log and --trace files: Open them before anything else, then Attach them to Main
+//   OnLogLine       hear every line Memo1's Lines gains, after whoever listened before
 #pragma once
 
 #include <functional>

@@ -18,7 +18,7 @@
 //   SendFrame    copy a stored frame into the buffer and write it in one write call
 //   ClearBuffer  zero all 256 bytes
 //   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0
-//   OpenPort     open "COM1" or "COM2" exclusively, set the read-interval timeout and 9600 8E1
+//   OpenPort     open a port by name or path exclusively, set the read-interval timeout and 9600 8E1
 //   ClosePort    release the port; PortHandle becomes invalid
 //   SetLineTap   hear every write the port took and every read that returned bytes (a record of the line)
 #pragma once

@@ -38,7 +38,7 @@ class TMain : public TForm, public TLinkState {
   // clang-format off
   TPanel* Panel1;          // top left: the port and the connect button
   TLabel* Label1;          //   "Порт подключения:", the port list's caption
-  TComboBox* ComboBox1;    //   the port to open, "COM1" or "COM2"; locked while connected
+  TComboBox* ComboBox1;    //   the port to open: COM1, COM2, the machine's ports; locked while connected
   TButton* ConButton;      //   "Connect" / "Disconnect"
   TMemo* Memo1;            // the log below the panels: one line per change of the device's state
   TPanel* Panel2;          // top right: the escrow commands, for the bill the device holds

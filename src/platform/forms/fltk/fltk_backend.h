@@ -14,7 +14,7 @@
 //   TMemo      a LogView (log_view.h): read-only, over the memo's own lines, wrapping as WordWrap
 //              says, no scroll bars (whatever ScrollBars asks), newest line in view
 //   TListBox   an ItemList (no selection; greyed when disabled, its items readable)
-//   TTimer     an FLTK timeout, paced from the due time (see TTimerPeer in the .cpp)
+//   TTimer     an FLTK timeout, paced from the due time (see TimerPeer in the .cpp)
 // Children are added to their parent widget in tab order (TWinControl::TabOrdered), which is the
 // order FLTK moves the focus in; those that take no focus go first, as FLTK draws a group's children
 // first to last and they lie beneath the others. FLTK places child widgets in window coordinates: a control's
