@@ -2,8 +2,8 @@
 //
 // Opening a port:
 //  - only COM1, COM2 and device paths (the listed ports, a path given on the command line) are opened,
-//    and only a terminal device that is not the system console (a machine that boots with its console on /dev/ttyS0 would otherwise get frames written
-//    into its console);
+//    and only a terminal device that is not the system console (a machine that boots with its console
+//    on /dev/ttyS0 would otherwise get frames written into its console);
 //  - O_NOCTTY, so the port never becomes our controlling terminal, and O_CLOEXEC;
 //  - O_NONBLOCK, so the open does not wait for carrier detect and reads can return at once;
 //  - sharing mode 0 means exclusive: TIOCEXCL keeps out other programs that are not privileged, and a
