@@ -17,7 +17,7 @@
 //   Simulator(options)  takes the options; nothing is opened yet
 //   Run                 opens the device, prints its path, runs until quit; the process's exit status
 //   kCommands           the operator's commands, one row each: its name, its arguments and what it does
-//                       (as `help` and the README show them), and the handler that runs it
+//                       (as `help` and docs/simulator.md show them), and the handler that runs it
 #pragma once
 
 #include <chrono>

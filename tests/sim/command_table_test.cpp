@@ -1,4 +1,4 @@
-// The simulator's commands: the table that runs them and lists them, against the README's list.
+// The simulator's commands: the table that runs them and lists them, against the list in docs/simulator.md.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,12 +19,12 @@ std::string Without(std::string text, const std::string& what) {
   return text;
 }
 
-// The README's command table: "| `insert N` | what it does |", the bars in a cell written "\|".
-std::vector<Row> ReadmeCommands() {
-  std::ifstream readme(ZANBREL_README);
+// The documented command table: "| `insert N` | what it does |", the bars in a cell written "\|".
+std::vector<Row> DocumentedCommands() {
+  std::ifstream doc(ZANBREL_SIMULATOR_DOC);
   std::vector<Row> rows;
   bool inTable = false;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(doc, line);) {
     if (line == "| Command | Effect |") {
       inTable = true;
       continue;
@@ -49,12 +49,12 @@ std::vector<Row> ReadmeCommands() {
   return rows;
 }
 
-TEST(CommandTable, IsTheREADMEsListOfCommandsInItsOrderWithTheSameWords) {
+TEST(CommandTable, IsTheDocumentedListOfCommandsInItsOrderWithTheSameWords) {
   std::vector<Row> table;
   for (const sim::Simulator::Command& c : sim::Simulator::kCommands)
     if (c.listed) table.push_back({std::string(c.name) + (*c.args ? " " : "") + c.args, c.help});
-  const std::vector<Row> readme = ReadmeCommands();
-  ASSERT_EQ(readme.size(), 17u) << "the README's table of commands was not found whole";
+  const std::vector<Row> readme = DocumentedCommands();
+  ASSERT_EQ(readme.size(), 17u) << "the table of commands in docs/simulator.md was not found whole";
   EXPECT_EQ(table, readme);
 }
 
