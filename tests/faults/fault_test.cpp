@@ -6,7 +6,7 @@
 // timing. The bounds are generous outcomes: a tick returns within seconds (no hang), the process uses
 // well under a fifth of one core while the device is gone (no busy loop), descriptors and memory do
 // not grow. ZANBREL_FAULT_SECONDS sets how long the noise and flood run (15 s by default; the
-// reliability section of the README runs it for a minute).
+// docs/reliability.md runs it for a minute).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
