@@ -5,8 +5,8 @@
 // Polling is driven as the timer drives it: one Timer1 tick every 200 ms. Nothing here asserts a tight
 // timing. The bounds are generous outcomes: a tick returns within seconds (no hang), the process uses
 // well under a fifth of one core while the device is gone (no busy loop), descriptors and memory do
-// not grow. ZANBREL_FAULT_SECONDS sets how long the noise and flood run (15 s by default; the
-// docs/reliability.md runs it for a minute).
+// not grow. ZANBREL_FAULT_SECONDS sets how long the noise and flood run (15 s by default;
+// docs/reliability.md shows it run for a minute).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
