@@ -1,10 +1,17 @@
 // id003-sim: a banknote validator speaking ID-003 on a pseudo-terminal.
 //
 //   id003-sim [--link PATH] [--script FILE] [--trace FILE] [--delay MS] [--seed N] [identity options]
+//   id003-sim --help | --version
 //
-// Prints the device's path first on standard output, then one line for each command it takes.
+// Prints the device's path first on standard output, then one line for each command it takes. The
+// options are a table: each row its name, its value's name, its help and what it sets; the parser and
+// --help come from it.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,26 +20,107 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: id003-sim [options]\n"
-    "  --link PATH          keep PATH a symbolic link to the device side (an old link is replaced,\n"
-    "                       a regular file never); removed at exit\n"
-    "  --script FILE        run the commands in FILE (one a line; 'wait MS' pauses the script)\n"
-    "  --trace FILE         write the trace to FILE instead of standard error\n"
-    "  --delay MS           answer delay before the first byte of an answer (default 5)\n"
-    "  --seed N             seed for noise, garbage and flood bytes\n"
-    "  --software TEXT      software version text (answer to 88h)\n"
-    "  --software-hex HEX   the same, as bytes in hex\n"
-    "  --boot TEXT          boot version text (answer to 89h)\n"
-    "  --boot-hex HEX       the same, as bytes in hex\n"
-    "  --channel K=VALUE    channel K (1-8): the value byte of its currency entry, decimal or hex (0x.., "
-    "..h)\n"
-    "  --currency-hex HEX   the whole currency table: 32 bytes, eight entries of escrow code, country code,\n"
-    "                       value, power of ten\n"
-    "Commands on standard input: type 'help' once it runs.\n";
+// What an option does with its value: nothing when it is sound, else why not.
+using Apply = std::optional<std::string> (*)(sim::Options& options, const std::string& value);
+
+struct Option {
+  const char* name;
+  const char* value;  // the value's name in the usage; "" for an option that takes none
+  const char* help;
+  Apply apply;
+};
+
+std::optional<std::string> Sound() { return std::nullopt; }
+
+std::optional<std::string> SetText(sim::Bytes& text, const std::string& value) {
+  text = sim::Bytes(value.begin(), value.end());
+  return Sound();
+}
+
+std::optional<std::string> SetHex(sim::Bytes& text, const std::string& value, const char* option) {
+  const auto bytes = sim::ParseHex(value);
+  if (!bytes) return std::string(option) + " wants bytes in hex";
+  text = *bytes;
+  return Sound();
+}
+
+// clang-format off
+const Option kOptions[] = {
+    {"--link", "PATH", "keep PATH a symbolic link to the device side (an old link is replaced, a regular\n"
+                       "file never, the link of a simulator that runs never); removed at exit",
+     [](sim::Options& o, const std::string& v) { o.link = v; return Sound(); }},
+    {"--script", "FILE", "run the commands in FILE (one a line; 'wait MS' pauses the script)",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       struct stat info {};
+       if (stat(v.c_str(), &info) != 0) return "cannot read the script " + v + ": " + std::strerror(errno);
+       if (S_ISDIR(info.st_mode)) return "the script " + v + " is a folder, not a file of commands";
+       o.script = v;
+       return Sound();
+     }},
+    {"--trace", "FILE", "write the trace to FILE instead of standard error",
+     [](sim::Options& o, const std::string& v) { o.trace = v; return Sound(); }},
+    {"--delay", "MS", "answer delay before the first byte of an answer (default 5)",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const auto ms = sim::ParseCount(v, 0, 60000);
+       if (!ms) return "--delay wants milliseconds, 0 to 60000";
+       o.delayMs = *ms;
+       return Sound();
+     }},
+    {"--seed", "N", "seed for noise, garbage and flood bytes",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const auto seed = sim::ParseCount(v, 0, 999999999);
+       if (!seed) return "--seed wants a number";
+       o.seed = static_cast<unsigned>(*seed);
+       return Sound();
+     }},
+    {"--software", "TEXT", "software version text (answer to 88h)",
+     [](sim::Options& o, const std::string& v) { return SetText(o.identity.version, v); }},
+    {"--software-hex", "HEX", "the same, as bytes in hex",
+     [](sim::Options& o, const std::string& v) { return SetHex(o.identity.version, v, "--software-hex"); }},
+    {"--boot", "TEXT", "boot version text (answer to 89h)",
+     [](sim::Options& o, const std::string& v) { return SetText(o.identity.boot, v); }},
+    {"--boot-hex", "HEX", "the same, as bytes in hex",
+     [](sim::Options& o, const std::string& v) { return SetHex(o.identity.boot, v, "--boot-hex"); }},
+    {"--channel", "K=VALUE", "channel K (1-8): the value byte of its currency entry, decimal or hex\n"
+                             "(0x.., ..h)",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const auto equals = v.find('=');
+       const auto k = sim::ParseCount(std::string_view(v).substr(0, equals), 1, 8);
+       const auto byte =
+           equals == std::string::npos ? std::nullopt : sim::ParseValue(std::string_view(v).substr(equals + 1));
+       if (!k || !byte) return "--channel wants K=VALUE, K 1 to 8, VALUE a byte";
+       o.identity.currency[static_cast<std::size_t>(*k - 1) * 4 + 2] = *byte;
+       return Sound();
+     }},
+    {"--currency-hex", "HEX", "the whole currency table: 32 bytes, eight entries of escrow code, country\n"
+                              "code, value, power of ten",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const auto bytes = sim::ParseHex(v);
+       if (!bytes || bytes->size() != 32) return "--currency-hex wants 32 bytes in hex";
+       o.identity.currency = *bytes;
+       return Sound();
+     }},
+    {"--help", "", "show this text", nullptr},
+    {"--version", "", "show the program's version", nullptr},
+};
+// clang-format on
+
+std::string Usage() {
+  std::string text = "usage: id003-sim [options]\n";
+  for (const Option& option : kOptions) {
+    std::string head = std::string("  ") + option.name + (*option.value ? " " : "") + option.value;
+    head.resize(std::max<std::size_t>(head.size() + 1, 23), ' ');
+    // A help of several lines goes on under the first, at the same indent.
+    std::string help = option.help;
+    for (auto at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+      help.insert(at + 1, std::string(23, ' '));
+    text += head + help + "\n";
+  }
+  return text + "Commands on standard input: type 'help' once it runs.\n";
+}
 
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "id003-sim: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "id003-sim: %s\n%s", why.c_str(), Usage().c_str());
   return 2;
 }
 
@@ -41,48 +129,24 @@ int Refuse(const std::string& why) {
 int main(int argc, char** argv) {
   sim::Options options;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
+    const std::string word = argv[i];
+    if (word == "--help" || word == "-h") {
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     }
-    if (i + 1 >= argc) return Refuse("missing value after " + std::string(option));
-    const std::string value = argv[++i];
-    const auto bytes = sim::ParseHex(value);
-    if (option == "--link") {
-      options.link = value;
-    } else if (option == "--script") {
-      options.script = value;
-    } else if (option == "--trace") {
-      options.trace = value;
-    } else if (option == "--delay") {
-      const auto ms = sim::ParseCount(value, 0, 60000);
-      if (!ms) return Refuse("--delay wants milliseconds, 0 to 60000");
-      options.delayMs = *ms;
-    } else if (option == "--seed") {
-      const auto seed = sim::ParseCount(value, 0, 999999999);
-      if (!seed) return Refuse("--seed wants a number");
-      options.seed = static_cast<unsigned>(*seed);
-    } else if (option == "--software" || option == "--boot") {
-      (option == "--boot" ? options.identity.boot : options.identity.version) =
-          sim::Bytes(value.begin(), value.end());
-    } else if (option == "--software-hex" || option == "--boot-hex") {
-      if (!bytes) return Refuse(std::string(option) + " wants bytes in hex");
-      (option == "--boot-hex" ? options.identity.boot : options.identity.version) = *bytes;
-    } else if (option == "--currency-hex") {
-      if (!bytes || bytes->size() != 32) return Refuse("--currency-hex wants 32 bytes in hex");
-      options.identity.currency = *bytes;
-    } else if (option == "--channel") {
-      const auto equals = value.find('=');
-      const auto k = sim::ParseCount(std::string_view(value).substr(0, equals), 1, 8);
-      const auto byte = equals == std::string::npos
-                            ? std::nullopt
-                            : sim::ParseValue(std::string_view(value).substr(equals + 1));
-      if (!k || !byte) return Refuse("--channel wants K=VALUE, K 1 to 8, VALUE a byte");
-      options.identity.currency[static_cast<std::size_t>(*k - 1) * 4 + 2] = *byte;
-    } else {
-      return Refuse("unknown option " + std::string(option));
+    if (word == "--version") {
+      std::printf("id003-sim %s\n", ID003_SIM_VERSION);
+      return 0;
     }
+    const Option* option = nullptr;
+    for (const Option& row : kOptions)
+      if (word == row.name && row.apply != nullptr) option = &row;
+    if (option == nullptr) {
+      return Refuse(word.rfind("-", 0) == 0 ? "unknown option " + word
+                                            : "unexpected word " + word + " (every option begins with --)");
+    }
+    if (i + 1 >= argc) return Refuse("missing value after " + word);
+    if (const auto wrong = option->apply(options, argv[++i])) return Refuse(*wrong);
   }
   for (const sim::Bytes* text : {&options.identity.version, &options.identity.boot})
     if (text->size() > sim::kMaxFrame - 5) return Refuse("a version text holds at most 250 bytes");

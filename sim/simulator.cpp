@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "command.h"
 
@@ -61,10 +64,12 @@ Simulator::Simulator(Options options)
 
 Simulator::~Simulator() {
   Unplug();
+  if (linkHold_ >= 0) close(linkHold_);
   if (trace_ && trace_ != stderr) std::fclose(trace_);
 }
 
 int Simulator::Run() {
+  if (!options_.link.empty() && !HoldLink()) return 2;
   if (!options_.trace.empty()) {
     trace_ = std::fopen(options_.trace.c_str(), "w");
     if (!trace_) {
@@ -156,6 +161,45 @@ void Simulator::Unplug() {
   RemoveLink();
   line_.clear();
   reader_.Reset();
+}
+
+// The link is held by a name in the abstract socket namespace made of its absolute path: the system
+// frees the name when the process ends, however it ends, so a crashed simulator leaves nothing that
+// keeps the next one out, and nothing is written into the link's folder.
+bool Simulator::HoldLink() {
+  const auto slash = options_.link.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : options_.link.substr(0, slash + (slash == 0));
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) {
+    std::fprintf(stderr, "id003-sim: cannot link %s: %s\n", options_.link.c_str(), std::strerror(errno));
+    return false;
+  }
+  const std::string absolute = std::string(real) + "/" +
+                               (slash == std::string::npos ? options_.link : options_.link.substr(slash + 1));
+  free(real);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  // sun_path[0] stays 0: the abstract namespace. A long path is named by its hash, which fits.
+  std::string name = "id003-sim link " + absolute;
+  if (name.size() >= sizeof address.sun_path - 1)
+    name = "id003-sim link #" + std::to_string(std::hash<std::string>{}(absolute));
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    if (error == EADDRINUSE) {
+      std::fprintf(stderr, "id003-sim: %s is the link of a simulator that is running; not taking it\n",
+                   options_.link.c_str());
+    } else {
+      std::fprintf(stderr, "id003-sim: cannot hold the link %s: %s\n", options_.link.c_str(),
+                   std::strerror(error));
+    }
+    return false;
+  }
+  linkHold_ = fd;
+  return true;
 }
 
 bool Simulator::PointLink() {

@@ -14,6 +14,10 @@
 // open itself (never reading it), so the master sees no hang-up. `unplug` closes both sides, so the
 // host's reads and writes fail as they do on a pulled USB adapter; `replug` opens a new pair.
 //
+// A --link is held for the whole run, through `unplug` and `replug`: a second simulator started with
+// the same link is refused before it opens or writes anything, so it can take neither the first one's
+// host nor its trace.
+//
 //   Simulator(options)  takes the options; nothing is opened yet
 //   Run                 opens the device, prints its path, runs until quit; the process's exit status
 //   kCommands           the operator's commands, one row each: its name, its arguments and what it does
@@ -93,6 +97,7 @@ class Simulator {
 
   bool Plug();
   void Unplug();
+  bool HoldLink();
   bool PointLink();
   void RemoveLink();
 
@@ -148,6 +153,7 @@ class Simulator {
   int slaveHold_ = -1;
   std::string slavePath_;
   std::string linkTarget_;  // what our link points at, when we made one
+  int linkHold_ = -1;       // the name that tells other simulators the link is ours (HoldLink)
   Clock::time_point hostQuietUntil_{};
 
   std::deque<Chunk> line_;

@@ -275,6 +275,78 @@ TEST(Lifetime, NeverReplacesARegularFileWithItsLink) {
   std::remove(file.c_str());
 }
 
+// The simulator run as a command: what it prints on both outputs, and its status.
+struct SimRun {
+  int status;
+  std::string output;
+};
+SimRun RunSim(const std::string& args) {
+  SimRun run{-1, {}};
+  FILE* pipe = popen(("timeout 10 " + std::string(ID003_SIM) + " " + args + " </dev/null 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[512];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.output.append(chunk, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(CommandLine, SaysWhatIsWrongWithAWordAndShowsItsVersion) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;  // the first line of what it prints
+  };
+  const std::string folder = testing::TempDir();
+  for (const Case& c : {
+           Case{"--version", 0, "id003-sim " ZANBREL_VERSION},
+           Case{"--frob", 2, "id003-sim: unknown option --frob"},
+           Case{"--frob 1", 2, "id003-sim: unknown option --frob"},
+           Case{"com1", 2, "id003-sim: unexpected word com1 (every option begins with --)"},
+           Case{"--delay", 2, "id003-sim: missing value after --delay"},
+           Case{"--delay soon", 2, "id003-sim: --delay wants milliseconds, 0 to 60000"},
+           Case{"--script " + folder, 2,
+                "id003-sim: the script " + folder + " is a folder, not a file of commands"},
+           Case{"--script /nonexistent/bill.txt", 2,
+                "id003-sim: cannot read the script /nonexistent/bill.txt: No such file or directory"},
+       }) {
+    SCOPED_TRACE(c.args);
+    const SimRun run = RunSim(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.says);
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("usage: id003-sim"), std::string::npos);
+    }
+  }
+}
+
+TEST(Lifetime, ASecondSimulatorOnTheSameLinkIsRefusedAndTakesNothing) {
+  const std::string link = TempPath("com1-held");
+  SimProcess first({"--link", link});
+  ASSERT_FALSE(first.DevicePath().empty());
+  const std::string trace = TempPath("second.trace");
+  // By another spelling of the same path, too.
+  for (const std::string& name :
+       {link, link.substr(0, link.rfind('/')) + "/./" + link.substr(link.rfind('/') + 1)}) {
+    SCOPED_TRACE(name);
+    const SimRun second = RunSim("--link " + name + " --trace " + trace);
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.output,
+              "id003-sim: " + name + " is the link of a simulator that is running; not taking it\n");
+  }
+  EXPECT_FALSE(Exists(trace));
+  char target[256] = {};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), first.DevicePath());
+  Host host(link);
+  ASSERT_TRUE(host.Ok());
+  EXPECT_EQ(Hex(host.Exchange(Frame({0x11}))), Hex(Frame({0x40})));
+  // Once the first has ended, the link is free for the next.
+  EXPECT_EQ(first.Quit(), 0);
+  SimProcess next({"--link", link});
+  EXPECT_FALSE(next.DevicePath().empty());
+}
+
 TEST(Commands, ScriptDrivesABillAndBadInputIsRefused) {
   const std::string script = TempPath("script");
   std::ofstream(script) << "# a bill shortly after the start\nwait 200\ninsert 3\n";
