@@ -2,6 +2,7 @@
 #
 # need_packages PKG...  installs the Debian packages that are missing (apt-get; sudo when not root).
 # configure_and_build DIR [cmake args...]  configures and builds the tree into DIR.
+# windows_build_time  exports SOURCE_DATE_EPOCH, unless set, as the time of the changelog's top entry.
 
 ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -10,14 +11,16 @@ ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libf
   libbenchmark-dev)
 ZANBREL_RUN_PACKAGES=(fonts-dejavu-core fonts-wine)
 ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils imagemagick fonts-dejavu-core fonts-wine)
-# The package's checks (scripts/test-package): cpack's dependency list, lintian, the validators, and
-# debootstrap for a bare Debian 12 to install the package on.
-ZANBREL_PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils debootstrap)
+# The package's checks (scripts/test-package): debootstrap for the bare Debian 12 that builds the source
+# package and takes the .deb, blhc on the build log, hardening-check (devscripts) on the programs,
+# lintian, the validators, autopkgtest; the Windows installer's (scripts/windows-installer) makensis.
+ZANBREL_PACKAGE_PACKAGES=(dpkg-dev file git lintian blhc devscripts autopkgtest appstream desktop-file-utils
+  debootstrap)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 ZANBREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The Windows build (mingw-w64) and its tests under Wine.
+# The Windows build (mingw-w64) and its tests under Wine; dpkg-dev reads the changelog's time.
 ZANBREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool imagemagick fonts-wine
-  fonts-dejavu-core)
+  fonts-dejavu-core dpkg-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -40,4 +43,12 @@ configure_and_build() {
   shift
   cmake -S "$ZANBREL_TOP" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j"$(nproc)"
+}
+
+# The Windows programs, the zip and the installer carry the changelog's time instead of the build's: the
+# linker and strip write SOURCE_DATE_EPOCH into the programs' headers, so that the same source gives the
+# same bytes whenever it is built.
+windows_build_time() {
+  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$ZANBREL_TOP/debian/changelog" -STimestamp)}
+  export SOURCE_DATE_EPOCH
 }

@@ -1,0 +1,100 @@
+; The Windows installer: zanbrel-VERSION-setup.exe, a 64-bit installer of the programs, the README, the
+; licence and the third-party notes into Program Files, with a Start-menu shortcut to zanbrel.exe, an
+; entry under Add/Remove Programs and an uninstaller that takes all of it away again.
+;
+; makensis -DZANBREL_FACTS=installer.nsh -DZANBREL_STAGE=DIR -DZANBREL_FILES=files.nsh -DZANBREL_OUT=FILE
+;   ZANBREL_FACTS  the version, publisher, home page and icon (installer.nsh.in, written by CMake)
+;   ZANBREL_STAGE  the folder of the files to install (cmake --install of the Windows tree, stripped)
+;   ZANBREL_FILES  one `!insertmacro ZanbrelFile NAME` line for each file in it
+;   ZANBREL_OUT    the installer to write
+; scripts/windows-installer makes all four.
+;
+; `/S` installs silently, `/D=FOLDER` (the last argument, unquoted) installs elsewhere; the uninstaller
+; takes `/S` too. The same input gives the same bytes: no file time is stored (SetDateSave off) and
+; nothing here reads the clock.
+
+!include "${ZANBREL_FACTS}"
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+SetDateSave off
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zanbrel"
+
+Name "Zanbrel ${ZANBREL_VERSION}"
+OutFile "${ZANBREL_OUT}"
+InstallDir "$PROGRAMFILES64\Zanbrel"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${ZANBREL_VERSION_QUAD}"
+VIAddVersionKey /LANG=0 "ProductName" "Zanbrel"
+VIAddVersionKey /LANG=0 "ProductVersion" "${ZANBREL_VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${ZANBREL_VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "Zanbrel ${ZANBREL_VERSION} setup"
+VIAddVersionKey /LANG=0 "CompanyName" "${ZANBREL_PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence, ${ZANBREL_PUBLISHER}"
+
+!define MUI_ICON "${ZANBREL_ICON}"
+!define MUI_UNICON "${ZANBREL_ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${ZANBREL_STAGE}\LICENSE.txt"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; The pages in the language of the user's Windows when it is one of these, else in English.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
+
+; The files, one list for both directions: the installer puts each in place, the uninstaller removes
+; exactly these.
+!macro ZanbrelFile NAME
+  !ifdef ZANBREL_UNINSTALLING
+    Delete "$INSTDIR\${NAME}"
+  !else
+    File "${ZANBREL_STAGE}\${NAME}"
+  !endif
+!macroend
+
+Section "Zanbrel" Main
+  SectionIn RO
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  !include "${ZANBREL_FILES}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortcut "$SMPROGRAMS\Zanbrel.lnk" "$INSTDIR\zanbrel.exe" "" "$INSTDIR\zanbrel.exe" 0
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Zanbrel"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${ZANBREL_VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${ZANBREL_PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zanbrel.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${ZANBREL_HOMEPAGE}"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; EstimatedSize is in KiB: what the folder holds once everything is in it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+!define ZANBREL_UNINSTALLING
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\Zanbrel.lnk"
+  !include "${ZANBREL_FILES}"
+  Delete "$INSTDIR\uninstall.exe"
+  ; The folder goes only when it is empty: nothing the user put there is removed.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
