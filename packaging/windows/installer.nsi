@@ -19,7 +19,8 @@
 
 Unicode true
 Target amd64-unicode
-SetCompressor /SOLID lzma
+; zlib: its decompressor in the stub is under the zlib licence, like the rest of NSIS (THIRD-PARTY.md).
+SetCompressor /SOLID zlib
 SetDateSave off
 RequestExecutionLevel admin
 ManifestDPIAware true

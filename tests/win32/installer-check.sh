@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # installer-check.sh SETUP_EXE VERSION STAGE: the Windows installer under Wine, as a user or an admin's
-# script runs it. In a Wine prefix of its own (wine-env.sh), with a home folder of its own so that
+# script runs it. In a Wine prefix of its own (scripts/lib/wine.sh), with a home folder of its own so that
 # nothing reaches this machine's menus, on an X display of its own. Twice, into Program Files (`/S`)
 # and into a folder of the user's (`/S /D=C:\Bench Zanbrel`); each time:
 #
@@ -19,8 +19,8 @@ setup=$1
 version=$2
 stage=$3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../scripts/xvfb.sh"
-. "$here/wine-env.sh"
+. "$here/../../scripts/lib/xvfb.sh"
+. "$here/../../scripts/lib/wine.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-installer.XXXXXX")
 finish() {
