@@ -16,7 +16,7 @@
 
 bool ShowForm(TForm& form) {
   PlatformBackend().Show(form);
-  Fl_Widget* widget = FltkWidget(form);
+  Fl_Widget* widget = fltkforms::NativeOf(form);
   auto* window = widget != nullptr ? widget->as_window() : nullptr;
   if (window == nullptr) return false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

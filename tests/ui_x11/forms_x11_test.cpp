@@ -22,6 +22,10 @@
 
 namespace {
 
+using fltkforms::FontFamily;
+using fltkforms::LogView;
+using fltkforms::NativeOf;
+
 class TTestForm : public TForm {
  public:
   explicit TTestForm(TComponent* owner) : TForm(owner) {
@@ -142,7 +146,7 @@ TEST_F(FormsX11, ClicksRunTheHandlerOfAnEnabledButtonOnly) {
     std::this_thread::sleep_for(300ms);
   }));
   EXPECT_EQ(form->presses, 1);
-  auto* browser = static_cast<Fl_Browser*>(FltkWidget(*form->Channels));
+  auto* browser = static_cast<Fl_Browser*>(NativeOf(*form->Channels));
   EXPECT_EQ(browser->size(), 2);
   EXPECT_EQ(browser->selected(1), 0);
   EXPECT_FALSE(browser->active());
@@ -221,31 +225,31 @@ TEST_F(FormsX11, CtrlAAndCtrlCInTheLogPutItsLinesOnTheClipboard) {
 }
 
 TEST_F(FormsX11, LogKeepsTheNewestLineInViewAndTheWheelScrollsBack) {
-  auto* view = static_cast<LogView*>(FltkWidget(*form->Memo));
+  auto* view = static_cast<LogView*>(NativeOf(*form->Memo));
   for (int i = 1; i <= 150; ++i)
     form->Memo->Lines.Add("Строка " + std::to_string(i) + (i % 10 == 0 ? std::string(120, '=') : ""));
   PumpUntil([] { return false; }, 100ms);
-  EXPECT_TRUE(view->ShowsEnd());
-  EXPECT_GT(view->TopLine(), 100);
-  const int bottom = view->TopLine();
+  EXPECT_TRUE(view->Layout().ShowsEnd());
+  EXPECT_GT(view->Layout().TopLine(), 100);
+  const int bottom = view->Layout().TopLine();
 
   const TPlace memo = PlaceOf(*form->Memo);
   ASSERT_TRUE(Drive([&] {
     for (int i = 0; i < 3; ++i) Click(window, memo.cx(), memo.cy(), 4);  // the wheel, away from the user
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_LT(view->TopLine(), bottom);
-  EXPECT_FALSE(view->ShowsEnd());
+  EXPECT_LT(view->Layout().TopLine(), bottom);
+  EXPECT_FALSE(view->Layout().ShowsEnd());
 
   form->Memo->Lines.Add("Уложена (Stacked) - 16h");
-  EXPECT_TRUE(view->ShowsEnd());
+  EXPECT_TRUE(view->Layout().ShowsEnd());
   form->Memo->Lines.Clear();
-  EXPECT_EQ(view->TopLine(), 0);
-  EXPECT_EQ(view->SelectedText(), "");
+  EXPECT_EQ(view->Layout().TopLine(), 0);
+  EXPECT_EQ(view->Layout().SelectedText(), "");
 }
 
 TEST_F(FormsX11, ComboOffersExactlyItsItemsAndTakesAChoiceFromTheKeyboardOrMouse) {
-  auto* choice = static_cast<Fl_Choice*>(FltkWidget(*form->Combo));
+  auto* choice = static_cast<Fl_Choice*>(NativeOf(*form->Combo));
   ASSERT_EQ(choice->size() - 1, 2);  // FLTK counts the terminating item
   EXPECT_STREQ(choice->text(0), "COM1");
   EXPECT_STREQ(choice->text(1), "COM2");
@@ -265,7 +269,7 @@ TEST_F(FormsX11, ComboOffersExactlyItsItemsAndTakesAChoiceFromTheKeyboardOrMouse
 }
 
 TEST_F(FormsX11, WidgetsFollowTheirControlsAfterShowing) {
-  auto* press = FltkWidget(*form->Press);
+  auto* press = NativeOf(*form->Press);
   // Positions within the parent, translated to the window: the panel lies at 10, 20.
   EXPECT_EQ(press->x(), 20);
   EXPECT_EQ(press->y(), 30);
@@ -280,9 +284,9 @@ TEST_F(FormsX11, WidgetsFollowTheirControlsAfterShowing) {
   form->Press->SetCaption("Disconnect");
   EXPECT_STREQ(press->label(), "Disconnect");
   form->Combo->SetEnabled(false);
-  EXPECT_FALSE(FltkWidget(*form->Combo)->active());
+  EXPECT_FALSE(NativeOf(*form->Combo)->active());
 
-  auto* list = static_cast<Fl_Browser*>(FltkWidget(*form->Channels));
+  auto* list = static_cast<Fl_Browser*>(NativeOf(*form->Channels));
   form->Channels->Items.Add("01 - 10");
   form->Channels->Items.Add("02 - 2550");
   EXPECT_EQ(list->size(), 2);
@@ -292,7 +296,7 @@ TEST_F(FormsX11, WidgetsFollowTheirControlsAfterShowing) {
 
   // An AutoSize label is as wide as its text in its font; '@' and what follows it are text, and
   // "&&" shows one '&'.
-  auto* version = FltkWidget(*form->Version);
+  auto* version = NativeOf(*form->Version);
   form->Version->SetCaption("user@host");
   fl_font(version->labelfont(), version->labelsize());
   EXPECT_EQ(version->w(), static_cast<int>(fl_width("user@host") + 0.5));

@@ -23,6 +23,13 @@
 
 namespace {
 
+using fltkforms::FaceColour;
+using fltkforms::FltkFont;
+using fltkforms::LogView;
+using fltkforms::NativeOf;
+using fltkforms::TFltkFont;
+using fltkforms::WindowColour;
+
 // The memo as the tool's window has it: read-only, wrapping, no scroll bars, the log's font.
 class TLogForm : public TForm {
  public:
@@ -107,7 +114,7 @@ class LogViewX11 : public ::testing::Test {
     PlatformBackend().Show(*form);
     ASSERT_TRUE(MapWindow(*form));
     window = WindowOf(*form);
-    view = static_cast<LogView*>(FltkWidget(*form->Memo));
+    view = static_cast<LogView*>(NativeOf(*form->Memo));
     place = PlaceOf(*form->Memo);
     PumpUntil([] { return false; }, 200ms);  // the first expose is drawn
   }
@@ -165,7 +172,7 @@ TEST_F(LogViewX11, DrawsWhatFltksTextDisplayDrewForTheSameLines) {
     for (std::size_t i = 0; i < ours.size(); ++i) differ += ours[i] != theirs[i];
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(Ink(Pixels(window, TextArea())) == 0, c.lines.empty());
-    EXPECT_TRUE(view->ShowsEnd());
+    EXPECT_TRUE(view->Layout().ShowsEnd());
   }
 }
 
@@ -176,7 +183,7 @@ TEST_F(LogViewX11, WrapsAtTheLastSpaceThatFitsAndBreaksAWordLongerThanThePane) {
     form->Memo->Lines.Clear();
     form->Memo->Lines.Add(line);
     std::vector<std::string> out;
-    const std::vector<int>& starts = view->RowStarts(0);
+    const std::vector<int>& starts = view->Layout().RowStarts(0);
     for (std::size_t i = 0; i < starts.size(); ++i) {
       const int end = i + 1 < starts.size() ? starts[i + 1] : static_cast<int>(line.size());
       out.push_back(
@@ -216,42 +223,42 @@ TEST_F(LogViewX11, WrapsAtTheLastSpaceThatFitsAndBreaksAWordLongerThanThePane) {
 TEST_F(LogViewX11, KeepsTheNewestLineInViewAndTheWheelScrollsBack) {
   Add(Numbered(150, 10));
   PumpUntil([] { return false; }, 100ms);
-  EXPECT_TRUE(view->ShowsEnd());
-  EXPECT_GT(view->TopLine(), 100);
-  const int bottomLine = view->TopLine(), bottomRow = view->TopRow();
+  EXPECT_TRUE(view->Layout().ShowsEnd());
+  EXPECT_GT(view->Layout().TopLine(), 100);
+  const int bottomLine = view->Layout().TopLine(), bottomRow = view->Layout().TopRow();
 
   // Three notches away from the user, nine rows; two notches back, and one more to the end.
   ASSERT_TRUE(Drive([&] {
     for (int i = 0; i < 3; ++i) Click(window, place.cx(), place.cy(), 4);
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_FALSE(view->ShowsEnd());
-  int back = bottomRow - view->TopRow();
-  for (int line = view->TopLine(); line < bottomLine; ++line)
-    back += static_cast<int>(view->RowStarts(line).size());
+  EXPECT_FALSE(view->Layout().ShowsEnd());
+  int back = bottomRow - view->Layout().TopRow();
+  for (int line = view->Layout().TopLine(); line < bottomLine; ++line)
+    back += static_cast<int>(view->Layout().RowStarts(line).size());
   EXPECT_EQ(back, 9);
   ASSERT_TRUE(Drive([&] {
     for (int i = 0; i < 2; ++i) Click(window, place.cx(), place.cy(), 5);
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_FALSE(view->ShowsEnd());
+  EXPECT_FALSE(view->Layout().ShowsEnd());
   ASSERT_TRUE(Drive([&] {
     for (int i = 0; i < 3; ++i) Click(window, place.cx(), place.cy(), 5);  // past the end: stays there
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_TRUE(view->ShowsEnd());
-  EXPECT_EQ(view->TopLine(), bottomLine);
-  EXPECT_EQ(view->TopRow(), bottomRow);
+  EXPECT_TRUE(view->Layout().ShowsEnd());
+  EXPECT_EQ(view->Layout().TopLine(), bottomLine);
+  EXPECT_EQ(view->Layout().TopRow(), bottomRow);
 
   // Scrolled back, a new line brings the view to it.
   ASSERT_TRUE(Drive([&] {
     Click(window, place.cx(), place.cy(), 4);
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_FALSE(view->ShowsEnd());
+  EXPECT_FALSE(view->Layout().ShowsEnd());
   form->Memo->Lines.Add("Уложена (Stacked) - 16h");
-  EXPECT_TRUE(view->ShowsEnd());
-  EXPECT_FALSE(FltkWidget(*form->Memo)->as_group());  // a plain widget: no scroll bars to show
+  EXPECT_TRUE(view->Layout().ShowsEnd());
+  EXPECT_FALSE(NativeOf(*form->Memo)->as_group());  // a plain widget: no scroll bars to show
 }
 
 TEST_F(LogViewX11, ClickCtrlAAndCtrlCCopyAWholeLongLogWithALineBreakAfterEachLine) {
@@ -281,7 +288,7 @@ TEST_F(LogViewX11, ClickCtrlAAndCtrlCCopyAWholeLongLogWithALineBreakAfterEachLin
     Click(window, place.cx(), place.cy());
     std::this_thread::sleep_for(300ms);
   }));
-  EXPECT_EQ(view->SelectedText(), "");
+  EXPECT_EQ(view->Layout().SelectedText(), "");
   EXPECT_EQ(Ink(Pixels(window, text)), inkBefore);
 }
 
@@ -316,7 +323,7 @@ TEST_F(LogViewX11, DraggingSelectsTextForCtrlCAndThePrimarySelection) {
     clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
     primary = RunTool({"xclip", "-o", "-selection", "primary"}, 10s);
   }));
-  EXPECT_EQ(view->SelectedText(), expected);
+  EXPECT_EQ(view->Layout().SelectedText(), expected);
   EXPECT_EQ(clipboard.out, expected);
   EXPECT_EQ(primary.out, expected);
   // Only the selected part is on the selection colour: the third line's row stays white.
@@ -329,7 +336,7 @@ TEST_F(LogViewX11, AnEmptyLogShowsNothingAndCopiesNothing) {
   form->Memo->Lines.Add("Подано питание (Power Up) - 40h");
   form->Memo->Lines.Clear();
   EXPECT_EQ(Ink(Pixels(window, TextArea())), 0);
-  EXPECT_TRUE(view->ShowsEnd());
+  EXPECT_TRUE(view->Layout().ShowsEnd());
   ToolResult clipboard;
   ASSERT_TRUE(Drive([&] {
     Click(window, place.cx(), place.cy());
@@ -339,8 +346,8 @@ TEST_F(LogViewX11, AnEmptyLogShowsNothingAndCopiesNothing) {
     clipboard = RunTool({"xclip", "-o", "-selection", "clipboard"}, 10s);
   }));
   EXPECT_EQ(clipboard.out, "");
-  EXPECT_EQ(view->SelectedText(), "");
-  EXPECT_TRUE(view->ShowsEnd());
+  EXPECT_EQ(view->Layout().SelectedText(), "");
+  EXPECT_TRUE(view->Layout().ShowsEnd());
   EXPECT_EQ(Ink(Pixels(window, TextArea())), 0);
 }
 

@@ -63,10 +63,10 @@ TEST_F(MainWindowX11, WidgetsAreInTabOrderWithTheLabelsBeneath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parent->Name);
-    auto* group = FltkWidget(*c.parent)->as_group();
+    auto* group = fltkforms::NativeOf(*c.parent)->as_group();
     ASSERT_NE(group, nullptr);
     std::vector<Fl_Widget*> expected;
-    for (TControl* control : c.order) expected.push_back(FltkWidget(*control));
+    for (TControl* control : c.order) expected.push_back(fltkforms::NativeOf(*control));
     std::vector<Fl_Widget*> children;
     for (int i = 0; i < group->children(); ++i)
       if (group->child(i)->user_data() != nullptr) children.push_back(group->child(i));

@@ -44,7 +44,7 @@ void WatchMenu(void*) {
     now.window = fl_xid(w);
     now.w = w->w();
     now.h = w->h();
-    auto* choice = static_cast<Fl_Choice*>(FltkWidget(*Main->ComboBox1));
+    auto* choice = static_cast<Fl_Choice*>(fltkforms::NativeOf(*Main->ComboBox1));
     fl_font(choice->textfont(), choice->textsize());
     for (const std::string& item : Main->ComboBox1->Items.Lines())
       now.widestItem = std::max(now.widestItem, static_cast<int>(fl_width(item.c_str())));

@@ -45,7 +45,7 @@ void TakeSnapshot(void*) {
     for (int i = 0; i < modal->children(); ++i) {
       Fl_Widget* child = modal->child(i);
       now.widgets.push_back({child->label() != nullptr ? child->label() : "", child->x(), child->y(),
-                             child->w(), child->h(), dynamic_cast<ErrorMark*>(child) != nullptr});
+                             child->w(), child->h(), dynamic_cast<fltkforms::ErrorMark*>(child) != nullptr});
     }
   }
   {
@@ -149,7 +149,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::millisecon
 }
 
 unsigned long WindowOf(const TForm& form) {
-  auto* window = static_cast<Fl_Window*>(FltkWidget(form));
+  auto* window = static_cast<Fl_Window*>(fltkforms::NativeOf(form));
   return window != nullptr && window->shown() ? fl_xid(window) : 0;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/forms/fltk/log_view.h"
 #include "platform/forms/fltk/widgets.h"
 
+namespace fltkforms {
 namespace {
 
 // The X class of our windows: the application's title, or the program's own name. FLTK may keep
@@ -501,7 +502,7 @@ void RunMessageBox(const TMessageBoxRequest& request) {
 
 }  // namespace
 
-void TFltkBackend::Show(TForm& form) {
+void FltkBackend::Show(TForm& form) {
   Prepare();
   if (auto* peer = dynamic_cast<ControlPeer*>(form.Peer.get())) {
     peer->Native()->show();
@@ -545,23 +546,25 @@ void TFltkBackend::Show(TForm& form) {
   window->show();
 }
 
-void TFltkBackend::Run() { Fl::run(); }
+void FltkBackend::Run() { Fl::run(); }
 
-void TFltkBackend::MessageBox(const TMessageBoxRequest& request) {
+void FltkBackend::MessageBox(const TMessageBoxRequest& request) {
   Prepare();
   RunMessageBox(request);
 }
 
-void TFltkBackend::Quit() {
+void FltkBackend::Quit() {
   while (Fl_Window* window = Fl::first_window()) window->hide();
 }
 
-Fl_Widget* FltkWidget(const TControl& control) {
+Fl_Widget* NativeOf(const TControl& control) {
   auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
   return peer != nullptr ? peer->Native() : nullptr;
 }
 
+}  // namespace fltkforms
+
 TFormsBackend& PlatformBackend() {
-  static TFltkBackend backend;
+  static fltkforms::FltkBackend backend;
   return backend;
 }

@@ -20,15 +20,19 @@
 // first to last and they lie beneath the others. FLTK places child widgets in window coordinates: a control's
 // position within its parent is translated by the positions of the parents above it.
 //
-//   TFltkBackend  the backend (PlatformBackend() on this platform)
-//   FltkWidget    the widget that realises a control, or null before its form is shown
+// Everything of this backend is in the namespace fltkforms, as the Win32 backend's is in win32forms.
+//
+//   FltkBackend  the backend (PlatformBackend() on this platform)
+//   NativeOf     the widget that realises a control, or null before its form is shown
 #pragma once
 
 #include <FL/Fl_Widget.H>
 
 #include "platform/forms/backend.h"
 
-class TFltkBackend : public TFormsBackend {
+namespace fltkforms {
+
+class FltkBackend : public TFormsBackend {
  public:
   void Show(TForm& form) override;
   void Run() override;
@@ -36,4 +40,6 @@ class TFltkBackend : public TFormsBackend {
   void Quit() override;
 };
 
-Fl_Widget* FltkWidget(const TControl& control);
+Fl_Widget* NativeOf(const TControl& control);
+
+}  // namespace fltkforms

@@ -9,6 +9,8 @@
 #include <map>
 #include <string_view>
 
+namespace fltkforms {
+
 namespace {
 
 // Folders of fonts that fontconfig does not search by default.
@@ -85,3 +87,5 @@ TFltkFont FltkFont(const TFont& font) {
   const int size = font.Height < 0 ? -font.Height : std::max(1, font.Height * 5 / 6);
   return {face->second, static_cast<Fl_Fontsize>(size)};
 }
+
+}  // namespace fltkforms

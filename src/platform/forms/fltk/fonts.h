@@ -18,6 +18,8 @@
 
 #include "platform/forms/forms.h"
 
+namespace fltkforms {
+
 struct TFltkFont {
   Fl_Font face;
   Fl_Fontsize size;
@@ -26,3 +28,5 @@ struct TFltkFont {
 void UseFontFolders();
 TFltkFont FltkFont(const TFont& font);
 std::string FontFamily(const std::string& faceName);
+
+}  // namespace fltkforms

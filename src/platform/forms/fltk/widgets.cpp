@@ -8,6 +8,8 @@
 
 #include "platform/forms/accel_text.h"
 
+namespace fltkforms {
+
 namespace {
 
 // The lines of a caption, as [begin, end) byte ranges.
@@ -196,3 +198,5 @@ void ErrorMark::draw() {
   fl_line(x() + d - m, y() + m, x() + m, y() + d - m);
   fl_line_style(0);
 }
+
+}  // namespace fltkforms

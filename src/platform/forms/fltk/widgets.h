@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace fltkforms {
+
 constexpr Fl_Labeltype kAccelLabel = FL_FREE_LABELTYPE;
 constexpr Fl_Labeltype kPlainLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
 
@@ -69,3 +71,5 @@ class ErrorMark : public Fl_Widget {
  protected:
   void draw() override;
 };
+
+}  // namespace fltkforms

@@ -1,0 +1,288 @@
+// The log's layout (log_layout.h) without a display: wrapping, where the view stands as lines arrive
+// and as it scrolls, the point under the mouse, the selection and the text a copy takes. The text is
+// measured by a measurer of the test's own: every character 10 pixels wide, "W" 20.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/lines.h"
+#include "platform/forms/log_layout.h"
+
+namespace {
+
+// Each character 10 pixels, "W" 20; counts the characters it was asked to measure.
+class Cells : public TextMeasurer {
+ public:
+  double Width(const char* text, int bytes) const override {
+    double width = 0;
+    for (int i = 0; i < bytes; ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+      width += text[i] == 'W' ? 20 : 10;
+      ++measured;
+    }
+    return width;
+  }
+  mutable long measured = 0;
+};
+
+class LogLayoutTest : public ::testing::Test {
+ protected:
+  // A pane 100 pixels wide (ten cells), ten rows drawn, the newest line on the ninth.
+  LogLayoutTest() { layout.SetPane(100, 10, 9); }
+
+  // The rows of one line as the layout wraps it.
+  std::vector<std::string> Rows(const std::string& line) {
+    lines.Clear();
+    layout.Reset();
+    lines.Add(line);
+    std::vector<std::string> out;
+    const std::vector<int>& starts = layout.RowStarts(0);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const int end = i + 1 < starts.size() ? starts[i + 1] : static_cast<int>(line.size());
+      out.push_back(
+          line.substr(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(end - starts[i])));
+    }
+    return out;
+  }
+  void AddNumbered(int count, int longEvery = 0) {
+    for (int i = lines.Count(); i < count; ++i) {
+      // A long line takes three rows: 25 cells.
+      lines.Add(longEvery > 0 && i % longEvery == 0 ? std::string(25, 'x') : "L" + std::to_string(i));
+      layout.Appended();
+    }
+  }
+  std::vector<int> LinesInView() const {
+    std::vector<int> shown;
+    for (const LogRow& row : layout.RowsInView()) shown.push_back(row.line);
+    return shown;
+  }
+
+  TStrings lines;
+  Cells cells;
+  LogLayout layout{lines, cells};
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(LogLayoutTest, WrapsAtTheLastSpaceThatFitsAndBreaksAWordLongerThanTheRow) {
+  struct Case {
+    const char* what;
+    std::string line;
+    Strings rows;
+  };
+  const std::vector<Case> cases = {
+      {"a line that fits", "Idling 11h", {"Idling 11h"}},
+      {"exactly the width", "0123456789", {"0123456789"}},
+      {"wrapped after the last space that fits", "ab cd efg hij", {"ab cd efg ", "hij"}},
+      {"the space that overflows ends the row", "abcde fghij klm", {"abcde ", "fghij klm"}},
+      {"a word longer than the row, broken at the row's end",
+       "abcdefghijklmnopqrstuvw",
+       {"abcdefghij", "klmnopqrst", "uvw"}},
+      {"a long word after a short one starts a row of its own",
+       "ab abcdefghijklm",
+       {"ab ", "abcdefghij", "klm"}},
+      {"characters of two bytes are never split", "абвгдежзийклм", {"абвгдежзий", "клм"}},
+      {"wide characters count as they are drawn", "WWWWWWab", {"WWWWW", "Wab"}},
+      {"a line break of its own starts a row", "first\nsecond", {"first\n", "second"}},
+      {"an empty line is one row", "", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rows(c.line), c.rows) << c.what;
+
+  layout.SetPane(5, 10, 9);  // narrower than one character: one character a row
+  EXPECT_EQ(Rows("abc"), (Strings{"a", "b", "c"}));
+  layout.SetPane(100, 10, 9);
+  layout.SetWrap(false);  // one row a line, but for its own line breaks
+  EXPECT_EQ(Rows("abcdefghijklmnopqrstuvw x"), (Strings{"abcdefghijklmnopqrstuvw x"}));
+  EXPECT_EQ(Rows("first\nsecond"), (Strings{"first\n", "second"}));
+}
+
+TEST_F(LogLayoutTest, FollowsTheNewestLineOnTheRowItIsGivenWhileLinesArrive) {
+  EXPECT_TRUE(layout.ShowsEnd());
+  EXPECT_TRUE(layout.RowsInView().empty());
+  AddNumbered(5);
+  EXPECT_EQ(LinesInView(), (std::vector<int>{0, 1, 2, 3, 4}));  // fewer lines than rows: from the top
+  AddNumbered(100);
+  EXPECT_TRUE(layout.ShowsEnd());
+  // Nine rows to the newest line's last, and the tenth row empty below it.
+  EXPECT_EQ(layout.TopLine(), 91);
+  EXPECT_EQ(LinesInView(), (std::vector<int>{91, 92, 93, 94, 95, 96, 97, 98, 99}));
+
+  // A newest line of three rows: its last row on the ninth, its first on the seventh.
+  lines.Add(std::string(25, 'x'));
+  layout.Appended();
+  EXPECT_EQ(LinesInView(), (std::vector<int>{94, 95, 96, 97, 98, 99, 100, 100, 100}));
+  const std::vector<LogRow> rows = layout.RowsInView();
+  EXPECT_EQ(rows[6].begin, 0);
+  EXPECT_EQ(rows[7].begin, 10);
+  EXPECT_EQ(rows[8].begin, 20);
+  EXPECT_EQ(rows[8].end, 25);
+
+  // A top line taller than the rows left for it stands at the row that ends the newest line there.
+  layout.SetPane(100, 2, 1);
+  EXPECT_EQ(layout.TopLine(), 100);
+  EXPECT_EQ(layout.TopRow(), 2);
+}
+
+TEST_F(LogLayoutTest, ScrollsByRowsAcrossWrappedLinesAndANewLineBringsTheViewBack) {
+  AddNumbered(200, 7);  // every seventh line three rows long
+  const int endLine = layout.TopLine(), endRow = layout.TopRow();
+  // Rows back from the end, counted over the lines' rows.
+  const auto rowsBack = [&] {
+    int back = endRow - layout.TopRow();
+    for (int line = layout.TopLine(); line < endLine; ++line)
+      back += static_cast<int>(layout.RowStarts(line).size());
+    return back;
+  };
+  layout.ScrollRows(-9);
+  EXPECT_FALSE(layout.ShowsEnd());
+  EXPECT_EQ(rowsBack(), 9);
+  layout.ScrollRows(-40);
+  EXPECT_EQ(rowsBack(), 49);
+  layout.ScrollRows(45);
+  EXPECT_EQ(rowsBack(), 4);
+  layout.ScrollRows(10);  // past the end: stays at the end, following
+  EXPECT_TRUE(layout.ShowsEnd());
+  EXPECT_EQ(layout.TopLine(), endLine);
+  EXPECT_EQ(layout.TopRow(), endRow);
+
+  layout.ScrollRows(-1000000);  // before the start: the first row
+  EXPECT_EQ(layout.TopLine(), 0);
+  EXPECT_EQ(layout.TopRow(), 0);
+  layout.ScrollRows(2);  // line 0 has three rows
+  EXPECT_EQ(layout.TopLine(), 0);
+  EXPECT_EQ(layout.TopRow(), 2);
+  layout.ScrollRows(2);
+  EXPECT_EQ(layout.TopLine(), 2);
+  EXPECT_EQ(layout.TopRow(), 0);
+  layout.ScrollRows(-2);
+
+  // Scrolled back, the view keeps its place while nothing arrives, and a wider pane keeps its line.
+  layout.SetPane(300, 10, 9);
+  EXPECT_EQ(layout.TopLine(), 0);
+  EXPECT_EQ(layout.TopRow(), 0);
+  EXPECT_FALSE(layout.ShowsEnd());
+  layout.SetPane(100, 10, 9);
+  lines.Add("Stacked");
+  layout.Appended();
+  EXPECT_TRUE(layout.ShowsEnd());
+  EXPECT_EQ(LinesInView().back(), 200);
+
+  layout.Home();
+  EXPECT_EQ(layout.TopLine(), 0);
+  EXPECT_FALSE(layout.ShowsEnd());
+  layout.End();
+  EXPECT_TRUE(layout.ShowsEnd());
+
+  lines.Clear();
+  layout.Reset();
+  EXPECT_TRUE(layout.ShowsEnd());
+  EXPECT_TRUE(layout.RowsInView().empty());
+  layout.ScrollRows(-3);
+  EXPECT_TRUE(layout.ShowsEnd());
+}
+
+TEST_F(LogLayoutTest, LaysOutOnlyTheLinesInViewHoweverLongTheLog) {
+  const std::string line = "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h";  // seven rows
+  Rows(line);
+  const long one = cells.measured;  // what wrapping this line takes
+  cells.measured = 0;
+  lines.Clear();
+  layout.Reset();
+  for (int i = 0; i < 100000; ++i) {
+    lines.Add(line);
+    layout.Appended();
+  }
+  const std::vector<LogRow> rows = layout.RowsInView();
+  ASSERT_EQ(rows.size(), 9u);
+  // The two lines that fill the view are wrapped, and no other.
+  EXPECT_EQ(cells.measured, 2 * one);
+  // Drawn again, nothing is measured (the wrap is kept); one more line, that line alone.
+  cells.measured = 0;
+  layout.RowsInView();
+  EXPECT_EQ(cells.measured, 0);
+  lines.Add(line);
+  layout.Appended();
+  layout.RowsInView();
+  EXPECT_EQ(cells.measured, one);
+}
+
+TEST_F(LogLayoutTest, ThePointUnderTheMouseIsTheNearestCharacterBoundary) {
+  EXPECT_EQ(layout.SpotAt(0, 50), (LogSpot{0, 0}));  // an empty log
+  lines.Add("abcdefghijklmno");                      // two rows: 10 and 5 cells
+  lines.Add("яблоко\nгруша");                        // a line break of its own: two rows
+  layout.Appended();
+  struct Case {
+    int row, x;
+    LogSpot spot;
+  };
+  const std::vector<Case> cases = {
+      {0, -20, {0, 0}}, {0, 4, {0, 0}},    {0, 5, {0, 1}},  {0, 14, {0, 1}},   {0, 99, {0, 10}},
+      {1, 0, {0, 10}},  {1, 200, {0, 15}}, {2, 25, {1, 6}}, {2, 500, {1, 12}},  // before the line break
+      {3, 12, {1, 15}},                                                         // after it: "г" is 2 bytes
+      {4, 30, {1, 23}}, {9, 0, {1, 23}},                                        // below the text: its end
+  };
+  for (const Case& c : cases) {
+    const LogSpot spot = layout.SpotAt(c.row, c.x);
+    EXPECT_EQ(spot, c.spot) << "row " << c.row << " x " << c.x << ": " << spot.line << "," << spot.offset;
+  }
+}
+
+TEST_F(LogLayoutTest, TheSelectionShowsOnItsRowsAndACopyEndsEveryWholeLineWithALineBreak) {
+  EXPECT_TRUE(layout.AllSelected());  // an empty log: nothing to select
+  EXPECT_EQ(layout.SelectedText(), "");
+  lines.Add("Power Up 40h");  // two rows: "Power Up " and "40h"
+  lines.Add("Idling 11h");
+  lines.Add("Stacked 16h");  // two rows
+  layout.Appended();
+  EXPECT_FALSE(layout.HasSelection());
+  EXPECT_FALSE(layout.AllSelected());
+
+  // From inside the first line to inside the third.
+  EXPECT_TRUE(layout.Select({0, 6}, {2, 3}));
+  EXPECT_FALSE(layout.Select({0, 6}, {2, 3}));  // the same: no change
+  EXPECT_EQ(layout.SelectedText(), "Up 40h\nIdling 11h\nSta");
+  const std::vector<LogRow> rows = layout.RowsInView();
+  ASSERT_EQ(rows.size(), 5u);
+  struct Shown {
+    bool selected;
+    int from, to;
+    bool onward;
+  };
+  const std::vector<Shown> expected = {
+      {true, 6, 9, true},    // "Power Up ": from "Up" to the row's end, and on
+      {true, 9, 12, true},   // "40h", all of it, and on past the line's end
+      {true, 0, 10, true},   // "Idling 11h"
+      {true, 0, 3, false},   // "Sta" of "Stacked "
+      {false, 0, 0, false},  // "16h"
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].selected, expected[i].selected) << i;
+    if (!rows[i].selected) continue;
+    EXPECT_EQ(rows[i].selectFrom, expected[i].from) << i;
+    EXPECT_EQ(rows[i].selectTo, expected[i].to) << i;
+    EXPECT_EQ(rows[i].onward, expected[i].onward) << i;
+  }
+  EXPECT_EQ(layout.XOf(rows[0], 6), 60);
+  EXPECT_EQ(layout.XOf(rows[1], 12), 30);
+
+  // Dragged backwards: the same text.
+  layout.Select({2, 3}, {0, 6});
+  EXPECT_EQ(layout.SelectedText(), "Up 40h\nIdling 11h\nSta");
+  layout.SelectAll();
+  EXPECT_TRUE(layout.AllSelected());
+  EXPECT_EQ(layout.SelectedText(), "Power Up 40h\nIdling 11h\nStacked 16h\n");
+  EXPECT_EQ(layout.SelectedText(), lines.Text());
+
+  // A new line keeps the selection; emptied lines drop it.
+  lines.Add("Idling 11h");
+  layout.Appended();
+  EXPECT_FALSE(layout.AllSelected());
+  EXPECT_EQ(layout.SelectedText(), "Power Up 40h\nIdling 11h\nStacked 16h\n");
+  lines.Clear();
+  layout.Reset();
+  EXPECT_FALSE(layout.HasSelection());
+  EXPECT_EQ(layout.SelectedText(), "");
+}
+
+}  // namespace
