@@ -4,7 +4,7 @@
 
 #include "log_bench.h"
 #include "platform/forms/backend.h"
-#include "platform/forms/win32/native.h"
+#include "platform/forms/win32/win32_backend.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ HWND formWindow = nullptr;
 
 bool ShowForm(TForm& form) {
   PlatformBackend().Show(form);
-  formWindow = win32forms::NativeWindow(form);
+  formWindow = win32forms::NativeOf(form);
   if (formWindow == nullptr) return false;
   PumpFor(0.5);
   return IsWindowVisible(formWindow) != 0;

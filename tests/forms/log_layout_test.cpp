@@ -285,4 +285,43 @@ TEST_F(LogLayoutTest, TheSelectionShowsOnItsRowsAndACopyEndsEveryWholeLineWithAL
   EXPECT_EQ(layout.SelectedText(), "");
 }
 
+TEST_F(LogLayoutTest, TheCaretStaysAfterTheLastLineWhileNothingIsSelectedAndShowsWhereItIs) {
+  int row = -1, x = -1;
+  ASSERT_TRUE(layout.Locate(layout.Caret(), row, x));  // an empty log: on the first row
+  EXPECT_EQ(row, 0);
+  AddNumbered(3);
+  EXPECT_EQ(layout.Caret(), (LogSpot{3, 0}));
+  ASSERT_TRUE(layout.Locate(layout.Caret(), row, x));  // on the row after the last line
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(x, 0);
+  AddNumbered(100);
+  lines.Add(std::string(25, 'x'));  // three rows, on the seventh to the ninth
+  layout.Appended();
+  EXPECT_EQ(layout.Caret(), (LogSpot{101, 0}));
+  ASSERT_TRUE(layout.Locate(layout.Caret(), row, x));  // the tenth row, below the newest line
+  EXPECT_EQ(row, 9);
+  ASSERT_TRUE(layout.Locate({100, 12}, row, x));
+  EXPECT_EQ(row, 7);
+  EXPECT_EQ(x, 20);
+  ASSERT_TRUE(layout.Locate({100, 25}, row, x));  // the end of a line: on its last row
+  EXPECT_EQ(row, 8);
+  EXPECT_EQ(x, 50);
+
+  // Put elsewhere (a click), it stays there as lines arrive; out of view, it is nowhere.
+  layout.Select({100, 3}, {100, 3});
+  AddNumbered(110);
+  EXPECT_EQ(layout.Caret(), (LogSpot{100, 3}));
+  EXPECT_FALSE(layout.Locate(layout.Caret(), row, x));
+  // With a selection that ends after the last line, a new line is not taken into it.
+  layout.SelectAll();
+  AddNumbered(111);
+  EXPECT_EQ(layout.Caret(), (LogSpot{110, 0}));
+  // Emptied, the caret is at the start, which is the end.
+  lines.Clear();
+  layout.Reset();
+  EXPECT_EQ(layout.Caret(), (LogSpot{0, 0}));
+  AddNumbered(1);
+  EXPECT_EQ(layout.Caret(), (LogSpot{1, 0}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_form.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "platform/forms/fltk/fonts.h"
@@ -29,24 +30,6 @@ using fltkforms::LogView;
 using fltkforms::NativeOf;
 using fltkforms::TFltkFont;
 using fltkforms::WindowColour;
-
-// The memo as the tool's window has it: read-only, wrapping, no scroll bars, the log's font.
-class TLogForm : public TForm {
- public:
-  explicit TLogForm(TComponent* owner) : TForm(owner) {
-    SetCaption("Log test");
-    ClientWidth = 420;
-    ClientHeight = 300;
-    SetBounds(600, 0, 0, 0);
-    Memo = new TMemo(this);
-    Memo->SetParent(this);
-    Memo->SetBounds(0, 40, 420, 260);
-    Memo->TabOrder = 0;
-    Memo->ReadOnly = true;
-    Memo->SetFont({"Fixedsys", -13, TFontCharset::Russian});
-  }
-  TMemo* Memo;
-};
 
 // The widget the log used to be: FLTK's text display, set up as it was, in a window of its own at the
 // same place within the window. It holds the same lines, each one after a line break but the first.
@@ -108,10 +91,7 @@ int Ink(const std::vector<unsigned long>& pixels) {
 class LogViewX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application->SetTitleFromProgram("/usr/bin/zanbrel");
-    Application->SetBackend(&PlatformBackend());
-    form = new TLogForm(Application);
-    PlatformBackend().Show(*form);
+    form = ShowLogForm("/usr/bin/zanbrel", 600);
     ASSERT_TRUE(MapWindow(*form));
     window = WindowOf(*form);
     view = static_cast<LogView*>(NativeOf(*form->Memo));
@@ -133,14 +113,6 @@ class LogViewX11 : public ::testing::Test {
   LogView* view = nullptr;
   TPlace place{};
 };
-
-std::vector<std::string> Numbered(int count, int longEvery) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i)
-    lines.push_back("Строка " + std::to_string(i) +
-                    (i % longEvery == 0 ? " " + std::string(120, '=') + " конец" : ""));
-  return lines;
-}
 
 TEST_F(LogViewX11, DrawsWhatFltksTextDisplayDrewForTheSameLines) {
   struct Case {

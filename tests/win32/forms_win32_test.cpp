@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "message_loop.h"
 #include "platform/forms/backend.h"
-#include "platform/forms/win32/native.h"
+#include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
 #include "ui/MUnit.h"
 
 namespace {
 
-using win32forms::NativeWindow;
+using win32forms::NativeOf;
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = L"";
@@ -35,15 +36,6 @@ LOGFONTW FontOf(HWND window) {
   return font;
 }
 
-// Handles what is waiting (paints, notifications) without waiting for more.
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 class TMainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -61,7 +53,7 @@ class TMainWindow : public ::testing::Test {
 };
 
 TEST_F(TMainWindow, IsAFixedWindowWithTheClientSizeCentredOnTheDesktop) {
-  HWND window = NativeWindow(*Main);
+  HWND window = NativeOf(*Main);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(ClassOf(window), win32forms::kFormClass);
   EXPECT_EQ(TextOf(window), L"Zanbrel");
@@ -80,46 +72,46 @@ TEST_F(TMainWindow, IsAFixedWindowWithTheClientSizeCentredOnTheDesktop) {
 }
 
 TEST_F(TMainWindow, UsesTahomaAndTheMemoFixedsysInTheRussianCharacterSet) {
-  const LOGFONTW button = FontOf(NativeWindow(*Main->AcceptButton1));
+  const LOGFONTW button = FontOf(NativeOf(*Main->AcceptButton1));
   EXPECT_STREQ(button.lfFaceName, L"Tahoma");
   EXPECT_EQ(button.lfHeight, -11);
-  const LOGFONTW memo = FontOf(NativeWindow(*Main->Memo1));
+  const LOGFONTW memo = FontOf(NativeOf(*Main->Memo1));
   EXPECT_STREQ(memo.lfFaceName, L"Fixedsys");
   EXPECT_EQ(memo.lfHeight, -13);
   EXPECT_EQ(memo.lfCharSet, RUSSIAN_CHARSET);
 }
 
-TEST_F(TMainWindow, ControlsAreTheSystemsOwnWithTheirTexts) {
-  EXPECT_EQ(ClassOf(NativeWindow(*Main->AcceptButton1)), L"Button");
-  EXPECT_EQ(TextOf(NativeWindow(*Main->AcceptButton1)), text::Utf8ToUtf16("Принять Stack1"));
-  EXPECT_EQ(ClassOf(NativeWindow(*Main->Label1)), L"Static");
-  EXPECT_EQ(TextOf(NativeWindow(*Main->Label1)), text::Utf8ToUtf16("Порт подключения:"));
-  EXPECT_EQ(Style(NativeWindow(*Main->Label1)) & SS_NOPREFIX, 0) << "'&' marks the accelerator";
-  HWND group = NativeWindow(*Main->GroupBox1);
+TEST_F(TMainWindow, ControlsAreTheSystemsOwnButTheLogWithTheirTexts) {
+  EXPECT_EQ(ClassOf(NativeOf(*Main->AcceptButton1)), L"Button");
+  EXPECT_EQ(TextOf(NativeOf(*Main->AcceptButton1)), text::Utf8ToUtf16("Принять Stack1"));
+  EXPECT_EQ(ClassOf(NativeOf(*Main->Label1)), L"Static");
+  EXPECT_EQ(TextOf(NativeOf(*Main->Label1)), text::Utf8ToUtf16("Порт подключения:"));
+  EXPECT_EQ(Style(NativeOf(*Main->Label1)) & SS_NOPREFIX, 0) << "'&' marks the accelerator";
+  HWND group = NativeOf(*Main->GroupBox1);
   EXPECT_EQ(Style(group) & BS_TYPEMASK, BS_GROUPBOX);
   EXPECT_EQ(TextOf(group), text::Utf8ToUtf16(" Каналы: "));
 
-  HWND combo = NativeWindow(*Main->ComboBox1);
+  HWND combo = NativeOf(*Main->ComboBox1);
   EXPECT_EQ(Style(combo) & 3, CBS_DROPDOWNLIST);
   ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(TextOf(combo), L"COM1");
 
-  HWND memo = NativeWindow(*Main->Memo1);
-  EXPECT_EQ(ClassOf(memo), L"Edit");
-  const LONG_PTR memoStyle = Style(memo);
-  EXPECT_EQ(memoStyle & (ES_MULTILINE | ES_READONLY), ES_MULTILINE | ES_READONLY);
-  EXPECT_EQ(memoStyle & (WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL), 0) << "no scroll bars; long lines wrap";
+  // The log is the window of our own, a tab stop with the client edge and no scroll bars.
+  HWND memo = NativeOf(*Main->Memo1);
+  EXPECT_EQ(ClassOf(memo), win32forms::kLogClass);
+  EXPECT_EQ(Style(memo) & (WS_TABSTOP | WS_VSCROLL | WS_HSCROLL), WS_TABSTOP);
+  EXPECT_EQ(GetWindowLongPtrW(memo, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
 
-  HWND list = NativeWindow(*Main->ListBox1);
+  HWND list = NativeOf(*Main->ListBox1);
   EXPECT_FALSE(IsWindowEnabled(list));
   EXPECT_EQ(Style(list) & LBS_NOINTEGRALHEIGHT, LBS_NOINTEGRALHEIGHT);
   EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 13);
 
   // Positions are the model's, within the parent.
   RECT button;
-  GetWindowRect(NativeWindow(*Main->AcceptButton1), &button);
-  MapWindowPoints(nullptr, NativeWindow(*Main->Panel2), reinterpret_cast<POINT*>(&button), 2);
+  GetWindowRect(NativeOf(*Main->AcceptButton1), &button);
+  MapWindowPoints(nullptr, NativeOf(*Main->Panel2), reinterpret_cast<POINT*>(&button), 2);
   EXPECT_EQ(button.left, 3);
   EXPECT_EQ(button.top, 3);
   EXPECT_EQ(button.right - button.left, 88);
@@ -127,20 +119,20 @@ TEST_F(TMainWindow, ControlsAreTheSystemsOwnWithTheirTexts) {
 }
 
 TEST_F(TMainWindow, TabMovesThroughTheControlsInTheirTabOrder) {
-  HWND window = NativeWindow(*Main);
+  HWND window = NativeOf(*Main);
   const std::vector<TControl*> expected = {
       Main->Memo1,         Main->ComboBox1,  Main->ConButton, Main->AcceptButton1, Main->ReturnButton,
       Main->AcceptButton2, Main->HoldButton, Main->Button1,   Main->UnInhButton,   Main->InhibButton};
   HWND at = nullptr;
   for (TControl* control : expected) {
     at = GetNextDlgTabItem(window, at, FALSE);
-    EXPECT_EQ(at, NativeWindow(*control)) << control->Name;
+    EXPECT_EQ(at, NativeOf(*control)) << control->Name;
   }
-  EXPECT_EQ(GetNextDlgTabItem(window, at, FALSE), NativeWindow(*Main->Memo1)) << "and round again";
+  EXPECT_EQ(GetNextDlgTabItem(window, at, FALSE), NativeOf(*Main->Memo1)) << "and round again";
 }
 
 TEST_F(TMainWindow, LogLinesAreAppendedAndClearedInTheMemo) {
-  HWND memo = NativeWindow(*Main->Memo1);
+  HWND memo = NativeOf(*Main->Memo1);
   Main->Memo1->Lines.Add("Включен (Idling) - 11h");
   Main->Memo1->Lines.Add("Подтверждено (ACK) - 50h");
   EXPECT_EQ(TextOf(memo), text::Utf8ToUtf16("Включен (Idling) - 11h\r\nПодтверждено (ACK) - 50h\r\n"));
@@ -149,7 +141,7 @@ TEST_F(TMainWindow, LogLinesAreAppendedAndClearedInTheMemo) {
 }
 
 TEST_F(TMainWindow, TheChannelListAndTheVersionLabelsFollowTheModel) {
-  HWND list = NativeWindow(*Main->ListBox1);
+  HWND list = NativeOf(*Main->ListBox1);
   Main->ListBox1->Items.Add("01 - 10");
   Main->ListBox1->Items.Add("02 - 50");
   ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
@@ -159,7 +151,7 @@ TEST_F(TMainWindow, TheChannelListAndTheVersionLabelsFollowTheModel) {
   Main->ListBox1->Items.Clear();
   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
 
-  HWND label = NativeWindow(*Main->Label5);
+  HWND label = NativeOf(*Main->Label5);
   RECT before;
   GetWindowRect(label, &before);
   Main->Label5->SetCaption("V1.23-&Б");
@@ -171,9 +163,9 @@ TEST_F(TMainWindow, TheChannelListAndTheVersionLabelsFollowTheModel) {
   Main->Label5->SetCaption("");
 
   Main->ComboBox1->SetEnabled(false);
-  EXPECT_FALSE(IsWindowEnabled(NativeWindow(*Main->ComboBox1)));
+  EXPECT_FALSE(IsWindowEnabled(NativeOf(*Main->ComboBox1)));
   Main->ComboBox1->SetEnabled(true);
-  EXPECT_TRUE(IsWindowEnabled(NativeWindow(*Main->ComboBox1)));
+  EXPECT_TRUE(IsWindowEnabled(NativeOf(*Main->ComboBox1)));
 }
 
 // A small form of its own for clicks, selections and ticks.
@@ -213,15 +205,15 @@ TEST(Win32Backend, AClickRunsTheHandlerAndTheComboTellsTheModel) {
   int clicks = 0;
   form.button->OnClick = [&](TObject*) { ++clicks; };
   PlatformBackend().Show(form);
-  SendMessageW(NativeWindow(*form.button), BM_CLICK, 0, 0);
+  SendMessageW(NativeOf(*form.button), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(clicks, 1);
   form.button->SetEnabled(false);
-  SendMessageW(NativeWindow(*form.button), BM_CLICK, 0, 0);
+  SendMessageW(NativeOf(*form.button), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(clicks, 1) << "a disabled button is not clicked";
 
-  HWND combo = NativeWindow(*form.combo);
+  HWND combo = NativeOf(*form.combo);
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
   SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(combo));

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "link/frames.h"
+#include "message_loop.h"
 #include "platform/forms/backend.h"
-#include "platform/forms/win32/native.h"
+#include "platform/forms/win32/win32_backend.h"
 #include "port_enum.h"
 #include "sim_trace.h"
 #include "ui/MUnit.h"
@@ -137,21 +138,12 @@ TEST_F(PortListWine, ConnectThroughAListedPortMappedToTheSimulator) {
   EXPECT_FALSE(Main->Connected);
 }
 
-// Handles what is waiting (paints, notifications) without waiting for more.
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 TEST_F(PortListWine, TheNativeListIsReadAgainAsItOpensAndShowsTheLongestNameWhole) {
   Application->SetBackend(&PlatformBackend());
   Application->CreateForm(Main);
   PlatformBackend().Show(*Main);
   Pump();
-  HWND combo = win32forms::NativeWindow(*Main->ComboBox1);
+  HWND combo = win32forms::NativeOf(*Main->ComboBox1);
   EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
   SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);  // as a click on it does: CBN_DROPDOWN first
   Pump();

@@ -21,7 +21,7 @@ fail() {
 # The frames in the trace as "host:CMD" and "dev:CMD" (the third byte of each frame), in order.
 frames() { awk '$2 == "host" || $2 == "dev" { printf "%s:%s ", $2, $5 }' "$work/trace"; }
 has_frames() { frames | grep -Eq "$1"; }
-memo() { wine "$window_text" 2>/dev/null | awk '/^== Edit /{f=1; next} /^== /{f=0} f'; }
+memo() { wine "$window_text" 2>/dev/null | awk '/^== ZanbrelLog /{f=1; next} /^== /{f=0} f'; }
 memo_has() { memo | grep -Fq -- "$1"; }
 
 # 41 bytes, the whole text the window shows (a shorter one is followed by the answer's check bytes).

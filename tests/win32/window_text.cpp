@@ -2,11 +2,12 @@
 //
 //   window_text.exe         prints every control of the tool's window, one block each:
 //                             == CLASS left top width height     (screen pixels)
-//                             the control's text (an EDIT's lines; a LISTBOX's items), UTF-8
+//                             the control's text (the log's lines; a LISTBOX's items), UTF-8
 //   window_text.exe close   asks the window to close, as its close box does
 //
 // The texts are asked for with WM_GETTEXT and LB_GETTEXT, which the system carries between
-// processes for its own control classes: zanbrel.exe itself takes no part. Exit code 3 when the
+// processes: the system's controls answer them themselves, and the log window answers WM_GETTEXT
+// with the whole log, as the EDIT it replaced did (as automation tools read it). Exit code 3 when the
 // window is not there.
 #include <fcntl.h>
 #include <io.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/win32/native.h"
+#include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
 
 namespace {

@@ -11,6 +11,9 @@
 // properties override those methods in a peer of their own (FormPeer, LabelPeer, ButtonPeer,
 // ComboPeer, MemoPeer, ListPeer; TimerPeer for a timer). Each backend makes them in one switch on
 // TControl::Kind() (Realise), and realises a parent's children in TWinControl::TabOrdered().
+//
+//   NativeOfPeer  the widget or window of a control realised by a backend whose peers are Peer, or
+//                 null while the control is not realised (each backend's NativeOf)
 #pragma once
 
 #include "platform/forms/forms.h"
@@ -56,3 +59,9 @@ class TFormsBackend {
 
 // The platform's backend, made on first use.
 TFormsBackend& PlatformBackend();
+
+template <class Peer>
+auto NativeOfPeer(const TControl& control) -> decltype(static_cast<Peer*>(nullptr)->Native()) {
+  const auto* peer = dynamic_cast<const Peer*>(control.Peer.get());
+  return peer != nullptr ? peer->Native() : nullptr;
+}

@@ -86,10 +86,18 @@ void LogLayout::Relayout() {
   top_.row = 0;
 }
 
+void LogLayout::Appended() {
+  following_ = true;
+  const LogSpot end{known_, 0};
+  known_ = lines_.Count();
+  if (anchor_ == end && caret_ == end) anchor_ = caret_ = {known_, 0};
+}
+
 void LogLayout::Reset() {
   following_ = true;
   top_ = {};
-  anchor_ = caret_ = {};
+  known_ = lines_.Count();
+  anchor_ = caret_ = {known_, 0};
   wrapped_.clear();
 }
 
@@ -135,6 +143,17 @@ void LogLayout::Home() {
   top_ = {};
 }
 
+void LogLayout::Key(LogKey key) {
+  switch (key) {
+    case LogKey::Up: ScrollRows(-1); break;
+    case LogKey::Down: ScrollRows(1); break;
+    case LogKey::PageUp: ScrollRows(-rowsToEnd_); break;
+    case LogKey::PageDown: ScrollRows(rowsToEnd_); break;
+    case LogKey::Home: Home(); break;
+    case LogKey::End: End(); break;
+  }
+}
+
 std::vector<LogRow> LogLayout::RowsInView() const {
   std::vector<LogRow> rows;
   const LogSpot low = std::min(anchor_, caret_), high = std::max(anchor_, caret_);
@@ -170,6 +189,7 @@ std::vector<LogRow> LogLayout::RowsInView() const {
 }
 
 int LogLayout::XOf(const LogRow& row, int offset) const {
+  if (offset <= row.begin) return 0;
   return static_cast<int>(measurer_.Width(row.text.data() + row.begin, offset - row.begin) + 0.5);
 }
 
@@ -196,6 +216,35 @@ LogSpot LogLayout::SpotAt(int viewRow, int x) const {
     p += bytes;
   }
   return {place.line, p};
+}
+
+bool LogLayout::Locate(LogSpot spot, int& viewRow, int& x) const {
+  Place place = Top();
+  for (int v = 0; v < rowsDrawn_; ++v) {
+    if (place.line >= lines_.Count()) {
+      if (!(spot == LogSpot{lines_.Count(), 0})) return false;
+      viewRow = v;
+      x = 0;
+      return true;
+    }
+    const std::vector<int>& starts = RowStarts(place.line);
+    const std::string& line = lines_[place.line];
+    const bool lastRow = place.row + 1 >= static_cast<int>(starts.size());
+    const int begin = starts[static_cast<std::size_t>(place.row)];
+    const int end =
+        lastRow ? static_cast<int>(line.size()) + 1 : starts[static_cast<std::size_t>(place.row) + 1];
+    if (spot.line == place.line && spot.offset >= begin && spot.offset < end) {
+      viewRow = v;
+      x = static_cast<int>(measurer_.Width(line.data() + begin, spot.offset - begin) + 0.5);
+      return true;
+    }
+    if (lastRow) {
+      place = {place.line + 1, 0};
+    } else {
+      ++place.row;
+    }
+  }
+  return false;
 }
 
 bool LogLayout::Select(LogSpot anchor, LogSpot caret) {

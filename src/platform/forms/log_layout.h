@@ -24,12 +24,17 @@
 //     Appended, Reset     a line was added at the end (the view follows it); the lines were emptied
 //                         or replaced
 //     ScrollRows, Home, End  move the view by rows, to the first line, back to following the newest
+//     Key               what a key of the log does: the arrow keys a row, Page Up and Down a page
+//                       (the rows to the newest line when following), Home and End either end
 //     TopLine, TopRow, ShowsEnd  where it stands; whether the newest line's last row is in view
 //     RowsInView        the rows to draw, top to bottom, with the part of each that is selected
 //     XOf               where a byte of a row starts, in pixels from the text's left edge
 //     SpotAt            the character boundary nearest to a point on a row in view
+//     Locate            where a place shows: its row in view and its x, or not in view
 //     Select, SelectAll, HasSelection, AllSelected, SelectedText  the selection, and what a copy takes
-//                       (every whole line followed by a line break)
+//                       (every whole line followed by a line break); the selection's moving end is
+//                       the caret, which stays after the last line as lines arrive when it is there
+//                       with nothing selected (where a text box's caret is while it only shows a log)
 //     RowStarts         where each row of a line starts (byte offsets), as the layout wraps it
 #pragma once
 
@@ -68,6 +73,8 @@ struct LogRow {
   bool onward = false;
 };
 
+enum class LogKey { Up, Down, PageUp, PageDown, Home, End };
+
 class LogLayout {
  public:
   LogLayout(const TStrings& lines, const TextMeasurer& measurer) : lines_(lines), measurer_(measurer) {}
@@ -76,12 +83,13 @@ class LogLayout {
   void SetWrap(bool wrap);
   void Remeasure();
 
-  void Appended() { following_ = true; }
+  void Appended();
   void Reset();
 
   void ScrollRows(int rows);
   void Home();
   void End() { following_ = true; }
+  void Key(LogKey key);
   int RowsDrawn() const { return rowsDrawn_; }
   int RowsToEnd() const { return rowsToEnd_; }
 
@@ -92,6 +100,7 @@ class LogLayout {
   std::vector<LogRow> RowsInView() const;
   int XOf(const LogRow& row, int offset) const;
   LogSpot SpotAt(int viewRow, int x) const;
+  bool Locate(LogSpot spot, int& viewRow, int& x) const;
 
   // Whether the selection changed.
   bool Select(LogSpot anchor, LogSpot caret);
@@ -99,6 +108,7 @@ class LogLayout {
   bool HasSelection() const { return !(anchor_ == caret_); }
   bool AllSelected() const;
   LogSpot Anchor() const { return anchor_; }
+  LogSpot Caret() const { return caret_; }
   std::string SelectedText() const;
 
   const std::vector<int>& RowStarts(int line) const;
@@ -123,6 +133,7 @@ class LogLayout {
   bool following_ = true;
   Place top_;               // where the view stands when not following
   LogSpot anchor_, caret_;  // the selection lies between them; none when they are the same
+  int known_ = 0;           // the lines there were at the last Appended or Reset
   // The row starts of lines wrapped lately, at the width and font they were wrapped for.
   mutable std::unordered_map<int, std::vector<int>> wrapped_;
 };

@@ -557,10 +557,7 @@ void FltkBackend::Quit() {
   while (Fl_Window* window = Fl::first_window()) window->hide();
 }
 
-Fl_Widget* NativeOf(const TControl& control) {
-  auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
-  return peer != nullptr ? peer->Native() : nullptr;
-}
+Fl_Widget* NativeOf(const TControl& control) { return NativeOfPeer<ControlPeer>(control); }
 
 }  // namespace fltkforms
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/forms/fltk/widgets.h"
 
@@ -16,6 +17,10 @@ namespace {
 constexpr int kLeftMargin = 3, kRightMargin = 3, kTopMargin = 1, kBottomMargin = 1;
 // Rows the wheel scrolls a notch, as FLTK's text display did for this log.
 constexpr int kWheelRows = 3;
+// The keys that move the view.
+constexpr std::pair<int, LogKey> kKeys[] = {{FL_Up, LogKey::Up},          {FL_Down, LogKey::Down},
+                                            {FL_Page_Up, LogKey::PageUp}, {FL_Page_Down, LogKey::PageDown},
+                                            {FL_Home, LogKey::Home},      {FL_End, LogKey::End}};
 
 }  // namespace
 
@@ -143,18 +148,13 @@ int LogView::handle(int event) {
         if (!text.empty()) Fl::copy(text.data(), static_cast<int>(text.size()), 1);
         return 1;
       }
-      switch (Fl::event_key()) {
-        case FL_Up: Scroll(-1); return 1;
-        case FL_Down: Scroll(1); return 1;
-        case FL_Page_Up: Scroll(-layout_.RowsToEnd()); return 1;
-        case FL_Page_Down: Scroll(layout_.RowsToEnd()); return 1;
-        case FL_Home:
-          layout_.Home();
+      for (const auto& [flKey, key] : kKeys)
+        if (Fl::event_key() == flKey) {
+          layout_.Key(key);
           redraw();
           return 1;
-        case FL_End: Appended(); return 1;
-        default: return 0;
-      }
+        }
+      return 0;
     default: return 0;
   }
 }

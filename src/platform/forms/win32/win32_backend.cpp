@@ -1,12 +1,13 @@
 // The form toolkit on Win32: every control is realised as a native window, drawn by the system.
 //
 // A form is a top-level window (kFormClass) sized so that its client area is ClientWidth × ClientHeight;
-// a panel is a child window of our own (kPanelClass) with a raised edge; the other controls are the
-// system's: BUTTON (push buttons, and BS_GROUPBOX for group boxes), STATIC for labels (where '&' marks
-// the accelerator natively), a read-only multi-line EDIT for the memo, a drop-down-list COMBOBOX and a
-// LISTBOX. Children are created in their tab order (TWinControl::TabOrdered: labels last, so that they
-// lie beneath the others), the kinds that take focus with WS_TABSTOP, and the message loop runs them
-// through IsDialogMessage, so Tab and the arrow keys move as in a dialog.
+// a panel is a child window of our own (kPanelClass) with a raised edge; the memo is the log window of
+// our own (kLogClass, log_window.h) over its lines; the other controls are the system's: BUTTON (push
+// buttons, and BS_GROUPBOX for group boxes), STATIC for labels (where '&' marks the accelerator
+// natively), a drop-down-list COMBOBOX and a LISTBOX. Children are created in their tab order
+// (TWinControl::TabOrdered: labels last, so that they lie beneath the others), the kinds that take focus with
+// WS_TABSTOP, and the message loop runs them through IsDialogMessage, so Tab and the arrow keys move as in a
+// dialog.
 //
 // Every text goes through the Unicode API, converted from UTF-8. A control's peer keeps the native
 // window in step with the model: a changed caption, state, font or list reaches the window at once.
@@ -21,7 +22,8 @@
 #include <vector>
 
 #include "platform/forms/backend.h"
-#include "platform/forms/win32/native.h"
+#include "platform/forms/win32/log_window.h"
+#include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
 
 namespace win32forms {
@@ -35,16 +37,6 @@ constexpr const wchar_t* kIconName = L"MAINICON";
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 std::wstring Wide(const std::string& utf8) { return text::Utf8ToUtf16(utf8); }
-
-// Line breaks in an EDIT control are CR LF.
-std::wstring EditText(const std::string& utf8) {
-  std::wstring wide;
-  for (wchar_t c : Wide(utf8)) {
-    if (c == L'\n' && (wide.empty() || wide.back() != L'\r')) wide += L'\r';
-    wide += c;
-  }
-  return wide;
-}
 
 // Fonts live as long as the program; each distinct face, height and character set is made once.
 HFONT FontFor(const TFont& font) {
@@ -80,9 +72,16 @@ void ApplyItems(HWND box, const TStrings& items, TProperty what, UINT addMessage
   }
 }
 
-HWND theMainWindow = nullptr;              // the shown main form; its closing ends the loop
-std::map<UINT_PTR, TimerPeer*> theTimers;  // SetTimer's id → the timer it ticks
+HWND theMainWindow = nullptr;  // the shown main form; its closing ends the loop
 UINT_PTR theNextTimerId = 1;
+
+// SetTimer's id → the timer it ticks. Never destroyed: the application object, which is destroyed
+// at the program's exit, may be destroyed after this file's objects, and its form's timers leave
+// this map as they go.
+std::map<UINT_PTR, TimerPeer*>& Timers() {
+  static auto* timers = new std::map<UINT_PTR, TimerPeer*>;
+  return *timers;
+}
 
 ControlPeer* PeerOf(HWND hwnd) {
   return hwnd != nullptr ? reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
@@ -256,40 +255,23 @@ class ComboPeer : public ControlPeer {
   }
 };
 
-// The log: a read-only multi-line EDIT with no limit on its length, the newest line in view.
+// The log: the log window over the memo's lines (made with them), which reads them as it draws.
 class MemoPeer : public ControlPeer {
  public:
   MemoPeer(TMemo& memo, HWND hwnd) : ControlPeer(memo, hwnd) {}
-  void Load() override {
-    UseFont(false);
-    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
-    ApplyLines(TProperty::Items);
-  }
+  void Load() override { UseFont(false); }
 
  protected:
   void ApplyCaption() override {}
+  // The one place the memo's lines' changes reach the log window.
   void ApplyLines(TProperty what) override {
-    const TStrings& lines = static_cast<TMemo&>(control_).Lines;
-    if (what == TProperty::Items) {
-      SetWindowTextW(hwnd_, EditText(lines.Text()).c_str());
-      ScrollToEnd();
-    } else if (what == TProperty::ItemAdded && lines.Count() > 0) {
-      // The new line goes at the end and the caret after it, so the newest line stays in view.
-      const std::wstring appended = EditText(lines[lines.Count() - 1] + "\n");
-      const int end = GetWindowTextLengthW(hwnd_);
-      SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-      SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(appended.c_str()));
-      ScrollToEnd();
-    } else if (what == TProperty::ItemsCleared) {
-      SetWindowTextW(hwnd_, L"");
+    LogWindow* log = LogWindow::Of(hwnd_);
+    if (log == nullptr) return;
+    if (what == TProperty::ItemAdded) {
+      log->Appended();
+    } else if (what == TProperty::ItemsCleared || what == TProperty::Items) {
+      log->Reset();
     }
-  }
-
- private:
-  void ScrollToEnd() {
-    const int end = GetWindowTextLengthW(hwnd_);
-    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
   }
 };
 
@@ -312,12 +294,12 @@ class ListPeer : public ControlPeer {
 class TimerPeer : public TPeer {
  public:
   TimerPeer(TTimer& timer, HWND owner) : timer_(timer), owner_(owner), id_(theNextTimerId++) {
-    theTimers[id_] = this;
+    Timers()[id_] = this;
     Apply();
   }
   ~TimerPeer() override {
     KillTimer(owner_, id_);
-    theTimers.erase(id_);
+    Timers().erase(id_);
   }
   void Changed(TProperty) override { Apply(); }
   void Tick() {
@@ -340,8 +322,9 @@ class TimerPeer : public TPeer {
 };
 
 // What every window that holds controls does with its children's messages: notifications go to the
-// child's peer; labels and group boxes are drawn on the face colour, the read-only memo on the window
-// colour (a read-only EDIT asks as a static control does).
+// child's peer; labels and group boxes are drawn on the face colour. The wheel turned over the log
+// while another control has the keyboard reaches the log (the focused control passes it up here):
+// the wheel scrolls what is under the pointer, as on FLTK.
 bool ChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (message == WM_COMMAND && lParam != 0) {
     if (ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam))) {
@@ -350,14 +333,18 @@ bool ChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       return true;
     }
   } else if (message == WM_CTLCOLORSTATIC) {
-    ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam));
-    const bool memo = peer != nullptr && peer->Control().Kind() == TControlKind::Memo;
-    const int colour = memo ? COLOR_WINDOW : COLOR_BTNFACE;
     HDC dc = reinterpret_cast<HDC>(wParam);
-    SetTextColor(dc, GetSysColor(colour == COLOR_WINDOW ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
-    SetBkColor(dc, GetSysColor(colour));
-    result = reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     return true;
+  } else if (message == WM_MOUSEWHEEL) {
+    const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    HWND under = WindowFromPoint(at);
+    if (LogWindow::Of(under) != nullptr && under != GetFocus()) {
+      result = SendMessageW(under, WM_MOUSEWHEEL, wParam, lParam);
+      return true;
+    }
   }
   return false;
 }
@@ -367,8 +354,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (ChildMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_TIMER: {
-      auto timer = theTimers.find(static_cast<UINT_PTR>(wParam));
-      if (timer != theTimers.end()) timer->second->Tick();
+      auto timer = Timers().find(static_cast<UINT_PTR>(wParam));
+      if (timer != Timers().end()) timer->second->Tick();
       return 0;
     }
     case WM_ERASEBKGND: {
@@ -463,6 +450,8 @@ void RegisterClasses() {
   panel.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   panel.lpszClassName = kPanelClass;
   RegisterClassExW(&panel);
+
+  RegisterLogClass();
 }
 
 void RealiseChildren(const TWinControl& parent, HWND parentWindow);
@@ -470,13 +459,14 @@ void RealiseChildren(const TWinControl& parent, HWND parentWindow);
 // Makes a child window of the given class and styles for a control, and its peer.
 template <class Peer, class Control>
 std::unique_ptr<ControlPeer> Make(Control& control, HWND parentWindow, const wchar_t* windowClass,
-                                  DWORD style, DWORD exStyle, int extraHeight = 0) {
+                                  DWORD style, DWORD exStyle, int extraHeight = 0,
+                                  const void* param = nullptr) {
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   if (control.Visible()) style |= WS_VISIBLE;
   if (!control.Enabled()) style |= WS_DISABLED;
-  HWND window =
-      CreateWindowExW(exStyle, windowClass, L"", style, control.Left(), control.Top(), control.Width(),
-                      control.Height() + extraHeight, parentWindow, nullptr, Instance(), nullptr);
+  HWND window = CreateWindowExW(exStyle, windowClass, L"", style, control.Left(), control.Top(),
+                                control.Width(), control.Height() + extraHeight, parentWindow, nullptr,
+                                Instance(), const_cast<void*>(param));
   if (window == nullptr) return nullptr;
   return std::make_unique<Peer>(control, window);
 }
@@ -516,13 +506,10 @@ void Realise(TControl& control, HWND parentWindow) {
       break;
     }
     case TControlKind::Memo: {
+      // Read-only, no scroll bars and wrapping, whatever ReadOnly, ScrollBars and WordWrap say: the
+      // memo is the log (as on FLTK).
       auto& memo = static_cast<TMemo&>(control);
-      DWORD style = ES_MULTILINE | ES_LEFT | ES_AUTOVSCROLL | WS_TABSTOP;
-      if (memo.ReadOnly) style |= ES_READONLY;
-      if (!memo.WordWrap) style |= ES_AUTOHSCROLL;  // without it an EDIT wraps long lines at words
-      if (memo.ScrollBars != TScrollStyle::None) style |= WS_VSCROLL;
-      if (memo.ScrollBars == TScrollStyle::Both) style |= WS_HSCROLL;
-      peer = Make<MemoPeer>(memo, parentWindow, L"EDIT", style, WS_EX_CLIENTEDGE);
+      peer = Make<MemoPeer>(memo, parentWindow, kLogClass, WS_TABSTOP, WS_EX_CLIENTEDGE, 0, &memo.Lines);
       break;
     }
     case TControlKind::ListBox:
@@ -602,10 +589,7 @@ class Win32Backend : public TFormsBackend {
 
 }  // namespace
 
-HWND NativeWindow(const TControl& control) {
-  auto* peer = dynamic_cast<ControlPeer*>(control.Peer.get());
-  return peer != nullptr ? peer->Native() : nullptr;
-}
+HWND NativeOf(const TControl& control) { return NativeOfPeer<ControlPeer>(control); }
 
 }  // namespace win32forms
 
