@@ -76,7 +76,7 @@ void BM_VendValid(benchmark::State& state) {
 }
 
 void BM_PauseOnly(benchmark::State& state) {
-  for (auto _ : state) Sleep(devlink::ReceivePauseMs);
+  for (auto _ : state) Sleep(devlink::kReceivePauseMs);
 }
 
 // A 65 ms pause in every receive: a few dozen iterations give a steady CPU figure.

@@ -94,12 +94,12 @@ void ReadBuffer(FuzzInput& in) {
   Byte buffer[256] = {};
   const auto bytes = in.Take(256);
   std::copy(bytes.begin(), bytes.end(), buffer);
-  CheckVersion(buffer, answer::VersionFirst, answer::VersionLast);
-  CheckVersion(buffer, answer::BootVersionFirst, answer::BootVersionLast);
+  CheckVersion(buffer, answer::kVersionFirst, answer::kVersionLast);
+  CheckVersion(buffer, answer::kBootVersionFirst, answer::kBootVersionLast);
   const int edges[][2] = {{-5, 300},  {0, 0}, {1, 255},  {255, 255},
                           {256, 300}, {3, 2}, {10, -10}, {-300, -200}};
   for (const auto& edge : edges) CheckVersion(buffer, edge[0], edge[1]);
-  for (int k = 1; k <= answer::ChannelCount; ++k) {
+  for (int k = 1; k <= answer::kChannelCount; ++k) {
     const std::string item = ChannelItem(buffer, k);
     if (item != ExpectedChannel(buffer, k) || !WellFormedChannel(item, k))
       Finding("channel item " + std::to_string(k) + " is wrong: " + item);
@@ -130,9 +130,9 @@ void Connect(FuzzInput& in) {
   if (!Application->UnshownMessages.empty())
     Finding("the connect showed a message: " + Application->UnshownMessages[0].text);
   const auto& items = Main->ListBox1->Items.Lines();
-  if (items.size() != static_cast<std::size_t>(answer::ChannelCount))
+  if (items.size() != static_cast<std::size_t>(answer::kChannelCount))
     Finding("the channel list does not hold 8 items");
-  for (int k = 1; k <= answer::ChannelCount; ++k)
+  for (int k = 1; k <= answer::kChannelCount; ++k)
     if (!WellFormedChannel(items[static_cast<std::size_t>(k - 1)], k))
       Finding("malformed channel item " + items[static_cast<std::size_t>(k - 1)]);
   for (const TLabel* label : {Main->Label4, Main->Label5}) {

@@ -72,12 +72,12 @@ struct Model {
     if (!same) {
       for (const decode::AnswerRow& row : decode::AnswerTable) {
         const int length = buffer[0];
-        const bool match = row.detail == decode::AnyDetail
+        const bool match = row.detail == decode::kAnyDetail
                                ? length >= 2 && buffer[2] == row.code
                                : length >= 3 && buffer[2] == row.code && buffer[3] == row.detail;
         if (!match) continue;
         log.emplace_back(row.line);
-        if (row.acknowledge && depth < decode::MaxAckNesting) {
+        if (row.acknowledge && depth < decode::kMaxAckNesting) {
           Send(AckFrame);
           Clear();
           ReceiveAndDecode(depth + 1);
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         devlink::SendFrame(link, frame);
         decode::ReceiveAndDecode(link, log);
         const std::string version =
-            VersionText(link.ExchangeBuffer, answer::VersionFirst, answer::VersionLast);
+            VersionText(link.ExchangeBuffer, answer::kVersionFirst, answer::kVersionLast);
         if (version.find('\0') != std::string::npos) Finding("a version text holds a zero byte", exchange);
         devlink::ClearBuffer(link);
         model.Send(frame);
@@ -157,14 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The nesting bound: one receive, and at most one more for each acknowledgement allowed.
     const std::size_t reads = fuzzport::Reads().size() - readsBefore;
-    if (reads < 1 || reads > 1 + static_cast<std::size_t>(decode::MaxAckNesting))
+    if (reads < 1 || reads > 1 + static_cast<std::size_t>(decode::kMaxAckNesting))
       Finding("the number of receives in one exchange is out of bounds", exchange);
     // Each run logs at most the row it matched and, after its nested run, one row after the Vend valid row.
     if (static_cast<std::size_t>(log.Count()) - linesBefore > 2 * reads)
       Finding("one exchange added more lines than its receives can give", exchange);
     if (model.ranOut || model.nextRead != fuzzport::Reads().size())
       Finding("the decoder read a different number of times than it should", exchange);
-    if (fuzzport::LargestAsk() > devlink::ReceiveMaxBytes)
+    if (fuzzport::LargestAsk() > devlink::kReceiveMaxBytes)
       Finding("a receive asked for more than 255 bytes", exchange);
     if (log.Lines().size() != model.log.size() ||
         !std::equal(model.log.begin() + static_cast<std::ptrdiff_t>(linesBefore), model.log.end(),

@@ -22,11 +22,11 @@
 
 namespace decode {
 
-inline constexpr int AnyDetail = -1;
+inline constexpr int kAnyDetail = -1;
 
 struct AnswerRow {
   Byte code;         // byte 2
-  int detail;        // byte 3, or AnyDetail when byte 3 is not tested
+  int detail;        // byte 3, or kAnyDetail when byte 3 is not tested
   const char* line;  // UTF-8
   bool acknowledge;  // Vend valid: acknowledge and decode the reply at once
 };
@@ -38,7 +38,7 @@ extern const std::array<AnswerRow, 55> AnswerTable;
 // that missed an acknowledgement on a noisy line repeats Vend valid once or twice) and hold the
 // window for at most (1 + 5) receives of 65 ms, well under a second. The deepest run still logs
 // the Vend valid line but does not acknowledge it again; the device's next status poll goes on.
-inline constexpr int MaxAckNesting = 5;
+inline constexpr int kMaxAckNesting = 5;
 
 void ReceiveAndDecode(TLinkState& link, TStrings& log);
 

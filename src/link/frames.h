@@ -64,16 +64,16 @@ const StoredFrame* FrameByName(std::string_view name);
 // also the content positions of the exchange buffer's length-prefixed view.
 // clang-format off
 namespace answer {
-inline constexpr int StatusCode = 2;        // status code or echoed command code
-inline constexpr int SecondCode = 3;        // escrow code (13h), reject reason (17h), failure detail (49h)
-inline constexpr int VersionFirst = 3;      // software version text, answer to 88h: positions 3 to 43
-inline constexpr int VersionLast = 43;
-inline constexpr int BootVersionFirst = 3;  // boot version text, answer to 89h: positions 3 to 6
-inline constexpr int BootVersionLast = 6;
-inline constexpr int ChannelCount = 8;      // answer to 8Ah: eight 4-byte entries from position 3,
-inline constexpr int ChannelStride = 4;     // the third byte of each is the channel's value / 10
-inline constexpr int FirstChannelValue = 5;
+inline constexpr int kStatusCode = 2;        // status code or echoed command code
+inline constexpr int kSecondCode = 3;        // escrow code (13h), reject reason (17h), failure detail (49h)
+inline constexpr int kVersionFirst = 3;      // software version text, answer to 88h: positions 3 to 43
+inline constexpr int kVersionLast = 43;
+inline constexpr int kBootVersionFirst = 3;  // boot version text, answer to 89h: positions 3 to 6
+inline constexpr int kBootVersionLast = 6;
+inline constexpr int kChannelCount = 8;      // answer to 8Ah: eight 4-byte entries from position 3,
+inline constexpr int kChannelStride = 4;     // the third byte of each is the channel's value / 10
+inline constexpr int kFirstChannelValue = 5;
 // Position of channel k (1 to 8): 5, 9, 13, ... 33.
-constexpr int ChannelValue(int k) { return 1 + ChannelStride * k; }
+constexpr int ChannelValue(int k) { return 1 + kChannelStride * k; }
 // clang-format on
 }  // namespace answer

@@ -24,9 +24,9 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
 void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
 
 void Receive(TLinkState& link) {
-  Sleep(ReceivePauseMs);
+  Sleep(kReceivePauseMs);
   DWORD received = 0;
-  ReadFile(link.PortHandle, link.ExchangeBuffer, ReceiveMaxBytes, &received, nullptr);
+  ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr);
   if (tap && received > 0) tap(Direction::Received, link.ExchangeBuffer, received);
 }
 

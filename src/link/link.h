@@ -42,8 +42,8 @@ struct TLinkState {
 
 namespace devlink {
 
-inline constexpr DWORD ReceivePauseMs = 65;    // the device answers within this time after a request
-inline constexpr DWORD ReceiveMaxBytes = 255;  // byte 255 of the buffer is never written by a receive
+inline constexpr DWORD kReceivePauseMs = 65;    // the device answers within this time after a request
+inline constexpr DWORD kReceiveMaxBytes = 255;  // byte 255 of the buffer is never written by a receive
 
 struct OpenResult {
   bool opened = false;

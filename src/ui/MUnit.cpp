@@ -22,11 +22,11 @@ struct At {
 struct Size {
   int width, height;
 };
-// A control's place in its parent's tab order; NoFocus for one that takes no focus (a label).
+// A control's place in its parent's tab order; kNoFocus for one that takes no focus (a label).
 struct Tab {
   int order;
 };
-constexpr Tab NoFocus{-1};
+constexpr Tab kNoFocus{-1};
 
 template <class Control>
 Control* Make(TComponent* owner, TWinControl* parent, const char* name, At at, Size size, Tab tab,
@@ -59,7 +59,7 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
   SetFont({.Name = "Tahoma", .Height = -11, .Charset = TFontCharset::Default});
 
   Panel1 = Make<TPanel>(this, this, "Panel1", At{0, 0}, Size{302, 49}, Tab{1});
-  Label1 = Make<TLabel>(this, Panel1, "Label1", At{8, 21}, Size{102, 13}, NoFocus, "Порт подключения:");
+  Label1 = Make<TLabel>(this, Panel1, "Label1", At{8, 21}, Size{102, 13}, kNoFocus, "Порт подключения:");
   ComboBox1 = Make<TComboBox>(this, Panel1, "ComboBox1", At{112, 13}, Size{89, 21}, Tab{0});
   ComboBox1->Style = TComboBoxStyle::DropDownList;
   ComboBox1->Items.Add("COM1");
@@ -90,10 +90,10 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
 
   Panel4 = Make<TPanel>(this, this, "Panel4", At{0, 49}, Size{302, 83}, Tab{4});
   GroupBox2 = Make<TGroupBox>(this, Panel4, "GroupBox2", At{2, 1}, Size{297, 78}, Tab{0}, " Версии ПО: ");
-  Label2 = Make<TLabel>(this, GroupBox2, "Label2", At{8, 24}, Size{26, 13}, NoFocus, "Boot:");
-  Label3 = Make<TLabel>(this, GroupBox2, "Label3", At{8, 48}, Size{44, 13}, NoFocus, "Program:");
-  Label4 = Make<TLabel>(this, GroupBox2, "Label4", At{55, 24}, Size{3, 13}, NoFocus);
-  Label5 = Make<TLabel>(this, GroupBox2, "Label5", At{55, 48}, Size{3, 13}, NoFocus);
+  Label2 = Make<TLabel>(this, GroupBox2, "Label2", At{8, 24}, Size{26, 13}, kNoFocus, "Boot:");
+  Label3 = Make<TLabel>(this, GroupBox2, "Label3", At{8, 48}, Size{44, 13}, kNoFocus, "Program:");
+  Label4 = Make<TLabel>(this, GroupBox2, "Label4", At{55, 24}, Size{3, 13}, kNoFocus);
+  Label5 = Make<TLabel>(this, GroupBox2, "Label5", At{55, 48}, Size{3, 13}, kNoFocus);
 
   Panel5 = Make<TPanel>(this, this, "Panel5", At{440, 0}, Size{143, 132}, Tab{5});
   GroupBox3 = Make<TGroupBox>(this, Panel5, "GroupBox3", At{4, 3}, Size{135, 124}, Tab{0}, " Inhibit: ");
@@ -181,18 +181,18 @@ void TMain::Connect() {
 
     SendFrame(VersionRequest);
     ReceiveAndDecode();
-    Label5->SetCaption(VersionText(ExchangeBuffer, answer::VersionFirst, answer::VersionLast));
+    Label5->SetCaption(VersionText(ExchangeBuffer, answer::kVersionFirst, answer::kVersionLast));
     ClearExchangeBuffer();
 
     SendFrame(BootVersionRequest);
     ClearExchangeBuffer();
     ReceiveAndDecode();
-    Label4->SetCaption(VersionText(ExchangeBuffer, answer::BootVersionFirst, answer::BootVersionLast));
+    Label4->SetCaption(VersionText(ExchangeBuffer, answer::kBootVersionFirst, answer::kBootVersionLast));
 
     SendFrame(CurrencyAssignRequest);
     ClearExchangeBuffer();
     ReceiveAndDecode();
-    for (int k = 1; k <= answer::ChannelCount; ++k) ListBox1->Items.Add(ChannelItem(ExchangeBuffer, k));
+    for (int k = 1; k <= answer::kChannelCount; ++k) ListBox1->Items.Add(ChannelItem(ExchangeBuffer, k));
 
     SendFrame(InhibitOffFrame);
     ClearExchangeBuffer();

@@ -48,7 +48,7 @@ TEST(AnswerTable, EachLineEndsInTheCodesThatSelectIt) {
   ASSERT_EQ(decode::AnswerTable.size(), 55u);
   for (const decode::AnswerRow& row : decode::AnswerTable) {
     std::string codes = " - " + HexByte(row.code) + "h";
-    if (row.detail != decode::AnyDetail) codes += "+" + HexByte(static_cast<std::uint8_t>(row.detail)) + "h";
+    if (row.detail != decode::kAnyDetail) codes += "+" + HexByte(static_cast<std::uint8_t>(row.detail)) + "h";
     const std::string line = row.line;
     ASSERT_GE(line.size(), codes.size());
     EXPECT_EQ(line.substr(line.size() - codes.size()), codes) << line;
@@ -57,7 +57,7 @@ TEST(AnswerTable, EachLineEndsInTheCodesThatSelectIt) {
   // No single-byte row shares its code with a two-byte row: one buffer matches at most one row.
   for (const auto& a : decode::AnswerTable)
     for (const auto& b : decode::AnswerTable)
-      if (a.detail == decode::AnyDetail && b.detail != decode::AnyDetail) {
+      if (a.detail == decode::kAnyDetail && b.detail != decode::kAnyDetail) {
         EXPECT_NE(a.code, b.code);
       }
 }
@@ -68,7 +68,7 @@ TEST_F(Decoder, EveryRowOfTheTableGivesItsLine) {
     SCOPED_TRACE(row.line);
     // Two-byte rows get their second byte; single-byte rows get a byte 3 the row must ignore.
     const unsigned char detail =
-        row.detail == decode::AnyDetail ? 0x5A : static_cast<unsigned char>(row.detail);
+        row.detail == decode::kAnyDetail ? 0x5A : static_cast<unsigned char>(row.detail);
     EXPECT_EQ(Poll(Frame({row.code, detail})), Lines{row.line});
     Poll({});  // silence: the next answer counts as changed
   }
@@ -244,14 +244,14 @@ TEST_F(Acknowledge, AnUnchangedVendValidIsNeitherLoggedNorAcknowledged) {
 }
 
 TEST_F(Acknowledge, ADeviceThatAnswersEveryAcknowledgementWithVendValidHitsTheBound) {
-  static_assert((1 + decode::MaxAckNesting) * devlink::ReceivePauseMs < 1000,
+  static_assert((1 + decode::kMaxAckNesting) * devlink::kReceivePauseMs < 1000,
                 "the window gets control back in time");
   Answers(Frame({0x11}), {});
   Exchange();
   Answers(Frame({0x15}), Frame({0x15}));
   const Lines lines = Exchange();
-  EXPECT_EQ(lines, Lines(1 + decode::MaxAckNesting, kVendValid));
-  EXPECT_EQ(AcksHeard(), decode::MaxAckNesting);
+  EXPECT_EQ(lines, Lines(1 + decode::kMaxAckNesting, kVendValid));
+  EXPECT_EQ(AcksHeard(), decode::kMaxAckNesting);
   // Polling goes on: the next changed status is logged as usual.
   Answers(Frame({0x11}), {});
   EXPECT_EQ(Exchange(), Lines{kIdling});

@@ -186,11 +186,11 @@ TEST_F(Faults, AnAcknowledgementLoopIsCutAtTheNestingBoundAndPollingResumes) {
   Main->AcceptButton1->Click();
   ASSERT_TRUE(pacer.UntilLast(kVendValid));
   // The device answered every acknowledgement with Vend valid again; the tick that met it came back
-  // after at most MaxAckNesting acknowledgements in a row, each Vend valid logged by the run that read it.
+  // after at most kMaxAckNesting acknowledgements in a row, each Vend valid logged by the run that read it.
   const Lines frames = sim.HostFrames();
   const std::size_t chain = LongestRun(frames, kAckFrame);
   EXPECT_GE(chain, 1u);
-  EXPECT_LE(chain, static_cast<std::size_t>(decode::MaxAckNesting));
+  EXPECT_LE(chain, static_cast<std::size_t>(decode::kMaxAckNesting));
   EXPECT_EQ(Count(Log(), kVendValid), Count(frames, kAckFrame) + 1);
   EXPECT_LT(pacer.Longest(), kTickBound);
   std::printf("[ figures ] acknowledgement loop: %zu acknowledgements in a row, longest tick %lld ms\n",

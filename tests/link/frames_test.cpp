@@ -54,13 +54,13 @@ TEST(StoredFrames, CommandsAndDataAreTheOnesEachFrameIsNamedFor) {
 
 TEST(AnswerPositions, ChannelValuesAreTheThirdByteOfEachEntry) {
   const int expected[] = {5, 9, 13, 17, 21, 25, 29, 33};
-  for (int k = 1; k <= answer::ChannelCount; ++k) {
+  for (int k = 1; k <= answer::kChannelCount; ++k) {
     EXPECT_EQ(answer::ChannelValue(k), expected[k - 1]);
     // Entries are 4 bytes from position 3; the value is the entry's third byte.
-    EXPECT_EQ(answer::ChannelValue(k), 3 + (k - 1) * answer::ChannelStride + 2);
+    EXPECT_EQ(answer::ChannelValue(k), 3 + (k - 1) * answer::kChannelStride + 2);
   }
-  EXPECT_EQ(answer::VersionLast - answer::VersionFirst + 1, 41);
-  EXPECT_EQ(answer::BootVersionLast - answer::BootVersionFirst + 1, 4);
+  EXPECT_EQ(answer::kVersionLast - answer::kVersionFirst + 1, 41);
+  EXPECT_EQ(answer::kBootVersionLast - answer::kBootVersionFirst + 1, 4);
 }
 
 }  // namespace
