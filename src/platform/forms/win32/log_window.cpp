@@ -129,6 +129,7 @@ LRESULT LogWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(window_, &paint);
+      invalid_ = false;
       Render();
       const RECT& due = paint.rcPaint;
       BitBlt(dc, due.left, due.top, due.right - due.left, due.bottom - due.top, canvas_, due.left, due.top,
@@ -149,6 +150,7 @@ LRESULT LogWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       UseFont(reinterpret_cast<HFONT>(wParam));
       Fit();
+      stale_ = true;  // drawn anew at the next paint, which comes now only when asked for
       if (LOWORD(lParam) != 0) Changed();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
@@ -219,22 +221,24 @@ LRESULT LogWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-// A line added while the view follows the newest moves what is shown up by the rows it takes: the
-// pixels are moved, and only the rows from the new line on are drawn, not every row in view. The
-// lines are read as the layout needs them, so the rows moved are counted from where the view stood
-// when it was last drawn.
+// A line added while the view follows the newest, the picture drawn, moves the picture up by the rows
+// the view moved and has the rows from the new line on drawn (Render). The lines are read as the
+// layout needs them, so the rows are counted from where the view stood when the picture was drawn.
 void LogWindow::Appended() {
   layout_.Appended();
+  if (stale_ || shift_.due || !drawnTop_.end) {  // lines come faster than paints: one paint for all
+    Changed();
+    return;
+  }
   int moved = layout_.TopRow() - drawnTop_.row, first = 0, x = 0;
   for (int line = drawnTop_.line; line < layout_.TopLine() && moved < layout_.RowsDrawn(); ++line)
     moved += static_cast<int>(layout_.RowStarts(line).size());
-  if (stale_ || shift_.due || !drawnTop_.end || moved < 0 || moved >= layout_.RowsDrawn() ||
-      !layout_.Locate({lines_.Count() - 1, 0}, first, x)) {
+  if (moved < 0 || moved >= layout_.RowsDrawn() || !layout_.Locate({lines_.Count() - 1, 0}, first, x)) {
     Changed();
     return;
   }
   shift_ = {true, moved, first};
-  InvalidateRect(window_, nullptr, FALSE);
+  Invalidate();
 }
 
 void LogWindow::Reset() {
@@ -269,8 +273,14 @@ void LogWindow::Fit() {
 // Everything is drawn anew at the next paint. Lines added faster than the window paints (a log filled
 // at once) ask for one paint, not one each.
 void LogWindow::Changed() {
-  if (!stale_) InvalidateRect(window_, nullptr, FALSE);
   stale_ = true;
+  Invalidate();
+}
+
+void LogWindow::Invalidate() {
+  if (invalid_) return;
+  InvalidateRect(window_, nullptr, FALSE);
+  invalid_ = true;
 }
 
 void LogWindow::PlaceCaret() {

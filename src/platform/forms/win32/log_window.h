@@ -61,9 +61,10 @@ class LogWindow {
     HDC dc = nullptr;
   };
   void UseFont(HFONT font);  // null: the system font
-  void Fit();                // the format rectangle and the layout's pane, from the client size and the font
+  void Fit();                // the format rectangle and the layout's pane, from the size and the font
   void Render();             // the picture of the client area brought up to date
-  void Changed();            // redraw, and the caret to its place
+  void Changed();            // the picture drawn anew and the window painted from it
+  void Invalidate();         // the window painted, once for all that comes before the paint
   void PlaceCaret();
   void Scroll(int rows);
   void Wheel(int delta);
@@ -93,6 +94,7 @@ class LogWindow {
   HGDIOBJ previousPicture_ = nullptr;
   SIZE pictureSize_{};
   bool stale_ = true;
+  bool invalid_ = false;  // a paint is asked for
   struct {
     bool due = false;
     int rows = 0, firstRow = 0;
