@@ -2,6 +2,7 @@
 // memory, and what a status poll costs while the log is long.
 //
 //   zanbrel-log-bench [--sizes 1000,10000,100000,1000000] [--timed N] [--polls N] [--poll-lines N]
+//                     [--poll-apart]
 //
 // The tool's own TMain, shown by the platform's backend, its lines added through Memo1's Lines as
 // the decoder adds them: the answer table's lines in turn, so that a line has the log's own mix of
@@ -14,6 +15,8 @@
 // out), the window connects and polls on its own timer: N polls with an empty log, then N with --poll-lines
 // lines in it (default 1,000,000), three times over (the log emptied and filled again between). A
 // poll's CPU is the process's CPU from one tick to the next; the table gives their median and mean.
+// With --poll-apart the lines are held in a list of the bench's own instead, the log left empty: what
+// a poll costs a process that only holds that much memory, against which the log's own share shows.
 //
 // Prints a Markdown table. Needs a display: bench/run gives it Xvfb and the simulator.
 #include <algorithm>
@@ -38,6 +41,7 @@ struct Options {
   int timed = 200;
   int polls = 100;
   long pollLines = 1000000;
+  bool pollApart = false;
 };
 
 constexpr int kPollRounds = 3;
@@ -53,13 +57,13 @@ class LineSource {
 
 TStrings& Log() { return Main->Memo1->Lines; }
 
-// Adds lines until the log holds count; returns their bytes.
-std::size_t FillTo(long count, LineSource& source) {
+// Adds lines until the log (or other lines) holds count; returns their bytes.
+std::size_t FillTo(long count, LineSource& source, TStrings& lines = Log()) {
   std::size_t bytes = 0;
-  while (Log().Count() < count) {
+  while (lines.Count() < count) {
     const char* line = source.Next();
     bytes += std::strlen(line);
-    Log().Add(line);
+    lines.Add(line);
   }
   return bytes;
 }
@@ -160,11 +164,14 @@ bool MeasurePolls(const Options& options, PollFigures& out) {
   while (!LogHas("Включен (Idling) - 11h") && Clock::now() < limit) PumpFor(0.05);
   if (!Main->Timer1->Enabled() || !LogHas("Включен (Idling) - 11h")) return false;
   LineSource source;
+  TStrings apart;
+  TStrings& held = options.pollApart ? apart : Log();
   // Rounds in turn, so that a machine that gets busier or quieter weighs on both alike.
   for (int round = 0; round < kPollRounds; ++round) {
     Log().Clear();
+    apart.Clear();
     const std::vector<double> empty = CpuPerPoll(options.polls);
-    FillTo(options.pollLines, source);
+    FillTo(options.pollLines, source, held);
     DrawNow();
     const std::vector<double> full = CpuPerPoll(options.polls);
     out.empty.insert(out.empty.end(), empty.begin(), empty.end());
@@ -202,16 +209,17 @@ void PrintTable(const Options& options, const std::vector<SizeFigures>& sizes, c
     std::printf(
         "\n| A poll (%d rounds of %d polls each, in turn) | CPU per poll: median, mean |\n|---|---|\n",
         kPollRounds, options.polls);
-    std::printf("| empty log | %.1f µs, %.1f µs |\n| %ld lines in the log | %.1f µs, %.1f µs |\n",
-                Median(polls->empty), Mean(polls->empty), options.pollLines, Median(polls->full),
+    const char* where = options.pollApart ? "held apart from the log" : "in the log";
+    std::printf("| empty log | %.1f µs, %.1f µs |\n| %ld lines %s | %.1f µs, %.1f µs |\n",
+                Median(polls->empty), Mean(polls->empty), options.pollLines, where, Median(polls->full),
                 Mean(polls->full));
     // A clock that counts in scheduler ticks (GetProcessTimes under Wine: 10 ms) gives most polls
     // no time at all: then only the means tell.
     char medians[32] = "n/a";
     if (Median(polls->empty) > 0)
       std::snprintf(medians, sizeof medians, "%.2f×", Median(polls->full) / Median(polls->empty));
-    std::printf("\nA poll with %ld lines against one with an empty log: %s (medians), %.2f× (means).\n",
-                options.pollLines, medians, Mean(polls->full) / Mean(polls->empty));
+    std::printf("\nA poll with %ld lines %s against one with an empty log: %s (medians), %.2f× (means).\n",
+                options.pollLines, where, medians, Mean(polls->full) / Mean(polls->empty));
   }
 }
 
@@ -242,12 +250,15 @@ int main(int argc, char** argv) {
       options.polls = std::max(0, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--poll-lines") == 0 && value) {
       options.pollLines = std::max(1L, std::atol(argv[++i]));
+    } else if (std::strcmp(argv[i], "--poll-apart") == 0) {
+      options.pollApart = true;
     } else {
       options.sizes.clear();
     }
     if (options.sizes.empty()) {
       std::fprintf(stderr,
-                   "usage: zanbrel-log-bench [--sizes N,N,...] [--timed N] [--polls N] [--poll-lines N]\n");
+                   "usage: zanbrel-log-bench [--sizes N,N,...] [--timed N] [--polls N] [--poll-lines N]"
+                   " [--poll-apart]\n");
       return 2;
     }
   }

@@ -1,10 +1,12 @@
-// zanbrel-log-bench on Win32 (zanbrel-log-bench.exe, run under Wine by bench/log-windows): the native
-// EDIT control draws; the heap is every heap of the process, walked block by block.
+// zanbrel-log-bench on Win32 (zanbrel-log-bench.exe, run under Wine by bench/log-windows): the backend's
+// log window draws with GDI; the heap is every heap of the process, walked block by block.
 #include <cstdlib>
+#include <string>
 
 #include "log_bench.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/win32/win32_backend.h"
+#include "platform/text/utf16.h"
 
 namespace {
 
@@ -61,7 +63,41 @@ std::size_t HeapInUse() {
   return bytes;
 }
 
+// Under Wine GetProcessTimes counts in scheduler ticks (10 ms), so most polls take no time by it. The
+// process is a Linux process there, and bench/log-windows gives its process id
+// (ZANBREL_LOG_BENCH_PID): its threads' CPU time in nanoseconds is in /proc, which Wine shows on the
+// drive Z: (the first field of each thread's schedstat).
+bool LinuxCpuSeconds(double& seconds) {
+  static const char* const pid = std::getenv("ZANBREL_LOG_BENCH_PID");
+  if (pid == nullptr) return false;
+  const std::wstring tasks = L"Z:\\proc\\" + text::Utf8ToUtf16(pid) + L"\\task\\";
+  WIN32_FIND_DATAW found;
+  HANDLE threads = FindFirstFileW((tasks + L"*").c_str(), &found);
+  if (threads == INVALID_HANDLE_VALUE) return false;
+  unsigned long long ns = 0;
+  bool any = false;
+  do {
+    if (found.cFileName[0] < L'0' || found.cFileName[0] > L'9') continue;
+    const std::wstring path = tasks + found.cFileName + L"\\schedstat";
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    char text[128] = "";
+    DWORD read = 0;
+    if (ReadFile(file, text, sizeof text - 1, &read, nullptr) && read > 0) {
+      ns += std::strtoull(text, nullptr, 10);
+      any = true;
+    }
+    CloseHandle(file);
+  } while (FindNextFileW(threads, &found));
+  FindClose(threads);
+  seconds = static_cast<double>(ns) * 1e-9;
+  return any;
+}
+
 double ProcessCpuSeconds() {
+  double seconds = 0;
+  if (LinuxCpuSeconds(seconds)) return seconds;
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   const auto ticks = [](const FILETIME& t) {
