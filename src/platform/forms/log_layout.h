@@ -10,9 +10,9 @@
 // pane's row the backend names (the row above the last, as the platforms' text boxes leave the last
 // one to the caret after the final line break).
 //
-// Rows wrap as the platforms' text boxes wrap: characters are measured one by one; at the first that
-// overflows the width, the row ends after the last space at or before it, or, with no space in the
-// row, before it (a row holds at least one character). A line break inside a line starts a row too;
+// Rows wrap on both platforms as FLTK's text display wraps: characters are measured one by one; at
+// the first that overflows the width, the row ends after the last space at or before it, or, with no
+// space in the row, before it (a row holds at least one character). A line break inside a line starts a row too;
 // without wrap only line breaks do. A place in the text is a character boundary, a line and a byte
 // offset in it; {Count(), 0} is after the last line's break.
 //
