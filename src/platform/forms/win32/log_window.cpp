@@ -241,6 +241,11 @@ void LogWindow::Appended() {
   Invalidate();
 }
 
+void LogWindow::SetWrap(bool wrap) {
+  layout_.SetWrap(wrap);
+  Changed();
+}
+
 void LogWindow::Reset() {
   layout_.Reset();
   counted_ = 0;

@@ -7,26 +7,25 @@
 // FLTK; the window measures and draws text with GDI and turns the messages into scrolling and
 // selecting.
 //
-// It looks and behaves as the read-only multi-line EDIT that was the log: the client edge; the text
-// inset as the system's EDIT insets it for the font (its format rectangle, asked of an EDIT made for
-// the purpose: margins from the font, a pixel inside the edge), rows the font's height apart, only
-// whole rows drawn; the window, text and selection colours of the system (grey text when disabled);
-// no scroll bars; long lines wrapped at the pane's width; the newest line in view whenever one
-// arrives, with the empty row after it where the EDIT's caret stood. The wheel scrolls as many rows a
-// notch as the system's setting says (a page when it says so), the arrow keys one, Page Up and Down
-// a page, Home and End to either end. A click takes the keyboard, dragging selects (Shift+click
-// extends; past the top or bottom edge the view scrolls), Ctrl+A selects every line and Ctrl+C (or
-// Ctrl+Insert) puts the selection on the clipboard as CF_UNICODETEXT, CR LF between lines. The
-// selection shows while the window has the keyboard, and the caret blinks where the EDIT's did.
-// The context menu has the EDIT's items that a read-only text offers, "Copy" and "Select All".
-// WM_GETTEXT and WM_GETTEXTLENGTH answer the whole log, CR LF after every line, as the EDIT did
-// (automation tools and screen readers read the log that way); WM_SETTEXT is refused; WM_SETFONT
-// and WM_GETFONT as for any control. It is a tab stop that wants the arrow keys and characters,
-// not Tab: Tab moves on to the next control.
+// It looks and behaves as the read-only multi-line EDIT that was the log: the client edge; the text inset as
+// the system's EDIT insets it for the font (its format rectangle, asked of an EDIT made for the purpose:
+// margins from the font, a pixel inside the edge), rows the font's height apart, only whole rows drawn; the
+// window, text and selection colours of the system (grey text when disabled); no scroll bars; long lines
+// wrapped at the pane's width (unless the memo's WordWrap is off); the newest line in view whenever one
+// arrives, with the empty row after it where the EDIT's caret stood. The wheel scrolls as many rows a notch
+// as the system's setting says (a page when it says so), the arrow keys one, Page Up and Down a page, Home
+// and End to either end. A click takes the keyboard, dragging selects (Shift+click extends; past the top or
+// bottom edge the view scrolls), Ctrl+A selects every line and Ctrl+C (or Ctrl+Insert) puts the selection on
+// the clipboard as CF_UNICODETEXT, CR LF between lines. The selection shows while the window has the
+// keyboard, and the caret blinks where the EDIT's did. The context menu has the EDIT's items that a read-only
+// text offers, "Copy" and "Select All". WM_GETTEXT and WM_GETTEXTLENGTH answer the whole log, CR LF after
+// every line, as the EDIT did (automation tools and screen readers read the log that way); WM_SETTEXT is
+// refused; WM_SETFONT and WM_GETFONT as for any control. It is a tab stop that wants the arrow keys and
+// characters, not Tab: Tab moves on to the next control.
 //
 //   RegisterLogClass  registers kLogClass (once); a window of it is made with the lines (a const
 //                     TStrings*, which outlive it) as CreateWindowEx's last argument
-//   LogWindow::Of     the window's own state, for its peer: Appended, Reset; Layout
+//   LogWindow::Of     the window's own state, for its peer: Appended, Reset, SetWrap; Layout
 #pragma once
 
 #include "platform/windows_api.h"
@@ -42,9 +41,11 @@ class LogWindow {
  public:
   static LogWindow* Of(HWND window);
 
-  // A line was added at the end: the view follows it. The lines were emptied or replaced.
+  // A line was added at the end: the view follows it. The lines were emptied or replaced. Word wrap at
+  // the pane's width (on), or one row a line, cut at the right edge.
   void Appended();
   void Reset();
+  void SetWrap(bool wrap);
   const LogLayout& Layout() const { return layout_; }
 
   // The class's window procedure: makes the state with the window and deletes it with it.

@@ -259,7 +259,10 @@ class ComboPeer : public ControlPeer {
 class MemoPeer : public ControlPeer {
  public:
   MemoPeer(TMemo& memo, HWND hwnd) : ControlPeer(memo, hwnd) {}
-  void Load() override { UseFont(false); }
+  void Load() override {
+    if (LogWindow* log = LogWindow::Of(hwnd_)) log->SetWrap(static_cast<TMemo&>(control_).WordWrap);
+    UseFont(false);
+  }
 
  protected:
   void ApplyCaption() override {}
@@ -506,8 +509,8 @@ void Realise(TControl& control, HWND parentWindow) {
       break;
     }
     case TControlKind::Memo: {
-      // Read-only, no scroll bars and wrapping, whatever ReadOnly, ScrollBars and WordWrap say: the
-      // memo is the log (as on FLTK).
+      // Read-only and without scroll bars, whatever ReadOnly and ScrollBars say: the memo is the log
+      // (as on FLTK). It wraps as WordWrap says.
       auto& memo = static_cast<TMemo&>(control);
       peer = Make<MemoPeer>(memo, parentWindow, kLogClass, WS_TABSTOP, WS_EX_CLIENTEDGE, 0, &memo.Lines);
       break;
