@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   Application->SetTitleFromProgram(argv[0]);
   Application->SetBackend(&client);
   Application->CreateForm(Main);
-  OnLogLine(*Main, [&client](const std::string& line) { client.LogLine(line); });
+  const base::Subscription printed =
+      Main->Memo1->Lines.ListenToAdded([&client](const std::string& line) { client.LogLine(line); });
   recording.Attach(*Main);
   cli::ChoosePort(*Main, options.port);
   Application->Run();

@@ -59,25 +59,12 @@ bool Recording::Open(const Options& options, std::string& error) {
   return true;
 }
 
-Recording::~Recording() {
-  if (trace_.IsOpen()) devlink::SetLineTap(nullptr);
-}
-
 void Recording::Attach(TMain& window) {
-  if (log_.IsOpen()) OnLogLine(window, [this](const std::string& line) { log_.Write(line); });
+  if (log_.IsOpen())
+    logHeard_ = window.Memo1->Lines.ListenToAdded([this](const std::string& line) { log_.Write(line); });
   if (trace_.IsOpen()) {
-    devlink::SetLineTap([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
+    lineHeard_ = devlink::TapLine([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
       trace_.Write((direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
     });
   }
-}
-
-void OnLogLine(TMain& window, std::function<void(const std::string& line)> listener) {
-  TStrings& lines = window.Memo1->Lines;
-  // The memo's own handler tells its widget; the listener hears the line after it.
-  lines.OnChange = [&lines, before = lines.OnChange,
-                    listener = std::move(listener)](TStrings::Change change) {
-    if (before) before(change);
-    if (change == TStrings::Change::Added) listener(lines[lines.Count() - 1]);
-  };
 }

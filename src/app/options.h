@@ -9,7 +9,6 @@
 //   ParseOptions    reads the words after the program's name (ProgramArguments); false with a message
 //                   for an option it does not know or one without its value
 //   Recording       the --log and --trace files: Open them before anything else, then Attach them to Main
-//   OnLogLine       hear every line Memo1's Lines gains, after whoever listened before
 #pragma once
 
 #include <functional>
@@ -29,11 +28,10 @@ struct Options {
 
 bool ParseOptions(const std::vector<std::string>& words, bool withPort, Options& options, std::string& error);
 
-// Lives as long as the window it is attached to.
+// The files hear the window for as long as the recording is there; the window may go first or last.
 class Recording {
  public:
   Recording() = default;
-  ~Recording();
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
@@ -46,6 +44,6 @@ class Recording {
 
  private:
   record::RecordFile log_, trace_;
+  // After the files: they stop hearing before the files close.
+  base::Subscription logHeard_, lineHeard_;
 };
-
-void OnLogLine(TMain& window, std::function<void(const std::string& line)> listener);

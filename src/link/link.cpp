@@ -8,17 +8,20 @@
 namespace devlink {
 
 namespace {
-LineTap tap;
+base::Listeners<Direction, const Byte*, std::size_t>& Taps() {
+  static base::Listeners<Direction, const Byte*, std::size_t> taps;
+  return taps;
+}
 }  // namespace
 
-void SetLineTap(LineTap newTap) { tap = std::move(newTap); }
+base::Subscription TapLine(LineTap tap) { return Taps().Subscribe(std::move(tap)); }
 
 void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
   std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
   DWORD written = 0;
   WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr);
-  if (tap && written > 0) tap(Direction::Sent, link.ExchangeBuffer + 1, written);
+  if (written > 0) Taps().Notify(Direction::Sent, link.ExchangeBuffer + 1, written);
 }
 
 void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
@@ -27,7 +30,7 @@ void Receive(TLinkState& link) {
   Sleep(kReceivePauseMs);
   DWORD received = 0;
   ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr);
-  if (tap && received > 0) tap(Direction::Received, link.ExchangeBuffer, received);
+  if (received > 0) Taps().Notify(Direction::Received, link.ExchangeBuffer, received);
 }
 
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {

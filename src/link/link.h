@@ -20,13 +20,15 @@
 //   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0
 //   OpenPort     open a port by name or path exclusively, set the read-interval timeout and 9600 8E1
 //   ClosePort    release the port; PortHandle becomes invalid
-//   SetLineTap   hear every write the port took and every read that returned bytes (a record of the line)
+//   TapLine      hear every write the port took and every read that returned bytes (a record of the line),
+//                for as long as the subscription it gives is held
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
+#include "base/listeners.h"
 #include "link/frames.h"
 #include "serial_api.h"
 
@@ -53,10 +55,12 @@ struct OpenResult {
 
 // What went over the line, taken at the link's own write and read, so it is what the port was given
 // (the bytes of a write it took) and what it returned (the bytes of a read that got any). The
-// decoder's acknowledgement goes out through SendFrame too. Without a tap nothing is heard.
+// decoder's acknowledgement goes out through SendFrame too. Every tap hears it, in the order they were
+// made, each for as long as its subscription is held (the log file's, a test's); without one nothing
+// is heard. The taps are the process's, as the port's calls are: on the window's thread only.
 enum class Direction { Sent, Received };
 using LineTap = std::function<void(Direction direction, const Byte* bytes, std::size_t count)>;
-void SetLineTap(LineTap tap);
+base::Subscription TapLine(LineTap tap);
 
 void SendFrame(TLinkState& link, const StoredFrame& frame);
 void ClearBuffer(TLinkState& link);

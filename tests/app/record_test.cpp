@@ -85,6 +85,56 @@ TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {
   }
 }
 
+// The files hear the window for as long as both are there: the window of the program goes at its exit,
+// after main()'s recording, and a test's window before it; neither order may write to what is gone.
+// One more tap on the line hears what the trace hears, and stops when its subscription goes.
+TEST(Recording, TheWindowAndTheRecordingMayGoInEitherOrder) {
+  PtyPair pty;
+  ScopedEnv com1{"ZANBREL_COM1", pty.SlavePath()};
+  const std::string status = Hex(Frame({0x11}));
+  for (const bool windowFirst : {true, false}) {
+    SCOPED_TRACE(windowFirst ? "the window first" : "the recording first");
+    const std::string base = testing::TempDir() + "/either-" + std::to_string(getpid());
+    Options options;
+    options.log = base + ".log";
+    options.trace = base + ".trace";
+    std::remove(options.log.c_str());
+    std::remove(options.trace.c_str());
+    auto recording = std::make_unique<Recording>();
+    std::string error;
+    ASSERT_TRUE(recording->Open(options, error)) << error;
+    Application->CreateForm(Main);
+    recording->Attach(*Main);
+    Lines tapped;
+    base::Subscription tap = devlink::TapLine(
+        [&tapped](devlink::Direction, const Byte* bytes, std::size_t n) { tapped.push_back(Hex(bytes, n)); });
+    ASSERT_TRUE(devlink::OpenPort(*Main, "COM1").opened);
+
+    Main->Memo1->Lines.Add(kIdling);
+    Main->SendFrame(StatusRequest);
+    if (windowFirst) {
+      devlink::ClosePort(*Main);
+      delete Main;
+      Main = nullptr;
+      recording.reset();
+    } else {
+      recording.reset();
+      Main->Memo1->Lines.Add(logline::kAck);  // heard by nobody now
+      Main->SendFrame(StatusRequest);         // heard by the test's tap only
+      tap.Reset();
+      Main->SendFrame(StatusRequest);
+      devlink::ClosePort(*Main);
+      delete Main;
+      Main = nullptr;
+    }
+    EXPECT_EQ(AfterStamps(ReadLines(options.log)), Lines{kIdling});
+    EXPECT_EQ(AfterStamps(ReadLines(options.trace)), Lines{"TX " + status});
+    EXPECT_EQ(tapped, windowFirst ? Lines{status} : (Lines{status, status}));
+    std::remove(options.log.c_str());
+    std::remove(options.trace.c_str());
+  }
+}
+
 class RecordRoad : public MainWindowTest {
  protected:
   void SetUp() override {

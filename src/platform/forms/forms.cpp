@@ -94,9 +94,9 @@ void TControl::Click() {
   if (enabled_ && OnClick) OnClick(this);
 }
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
-  Items.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
-}
+TComboBox::TComboBox(TComponent* owner)
+    : TWinControl(owner),
+      itemsToPeer_(Items.Listen([this](TStrings::Change change) { Changed(LinesChange(change)); })) {}
 
 void TComboBox::SetItemIndex(int index) {
   itemIndex_ = index >= 0 && index < Items.Count() ? index : -1;
@@ -111,13 +111,13 @@ void TComboBox::DropDown() {
   if (Enabled() && OnDropDown) OnDropDown(this);
 }
 
-TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
-  Lines.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
-}
+TMemo::TMemo(TComponent* owner)
+    : TWinControl(owner),
+      linesToPeer_(Lines.Listen([this](TStrings::Change change) { Changed(LinesChange(change)); })) {}
 
-TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
-  Items.OnChange = [this](TStrings::Change change) { Changed(LinesChange(change)); };
-}
+TListBox::TListBox(TComponent* owner)
+    : TWinControl(owner),
+      itemsToPeer_(Items.Listen([this](TStrings::Change change) { Changed(LinesChange(change)); })) {}
 
 std::vector<TTimer*> TForm::Timers() const {
   std::vector<TTimer*> timers;

@@ -215,6 +215,7 @@ class TComboBox : public TWinControl {
 
  private:
   int itemIndex_ = -1;
+  base::Subscription itemsToPeer_;
 };
 
 enum class TScrollStyle { None, Vertical, Both };
@@ -224,10 +225,13 @@ class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
   TControlKind Kind() const override { return TControlKind::Memo; }
-  TStrings Lines;
+  TStrings Lines;  // each change reaches the peer first, then the other listeners
   bool ReadOnly = false;
   bool WordWrap = true;
   TScrollStyle ScrollBars = TScrollStyle::None;
+
+ private:
+  base::Subscription linesToPeer_;
 };
 
 class TListBox : public TWinControl {
@@ -236,6 +240,9 @@ class TListBox : public TWinControl {
   TControlKind Kind() const override { return TControlKind::ListBox; }
   TStrings Items;
   int ItemHeight = 13;
+
+ private:
+  base::Subscription itemsToPeer_;
 };
 
 enum class TBorderStyle { Single, Sizeable };

@@ -2,25 +2,35 @@
 // from the controls (forms.h) so that code below the window, such as the decoder, can write lines
 // without the form toolkit.
 //
-//   TStrings  Add, Clear, Count, [], Lines, Text; OnChange hears of every change
+//   TStrings  Add, Clear, Count, [], Lines, Text; Listen to every change, ListenToAdded for each new line
+//
+// Whoever hears of the changes holds a subscription (base/listeners.h): the control's own peer, which
+// appends to or clears the widget, first, as the control subscribes when it is made; then the log
+// file and the client, each for as long as it holds its subscription, whichever goes first.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-// Lines of UTF-8 text. The owner's peer hears of every change.
+#include "base/listeners.h"
+
+// Lines of UTF-8 text. A list of their own: a copy would not take the listeners along.
 class TStrings {
  public:
   enum class Change { Added, Cleared };
 
+  TStrings() = default;
+  TStrings(const TStrings&) = delete;
+  TStrings& operator=(const TStrings&) = delete;
+
   void Add(const std::string& line) {
     lines_.push_back(line);
-    if (OnChange) OnChange(Change::Added);
+    listeners_.Notify(Change::Added);
   }
   void Clear() {
     lines_.clear();
-    if (OnChange) OnChange(Change::Cleared);
+    listeners_.Notify(Change::Cleared);
   }
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& operator[](int index) const { return lines_.at(static_cast<std::size_t>(index)); }
@@ -39,9 +49,19 @@ class TStrings {
     return text;
   }
 
-  // Called after every change with what changed (the backend appends or clears its widget).
-  std::function<void(Change)> OnChange;
+  // Heard after every change, with what changed (an added line is the last one), in the order of
+  // subscribing, for as long as the subscription is held.
+  base::Subscription Listen(std::function<void(Change)> listener) {
+    return listeners_.Subscribe(std::move(listener));
+  }
+  // Heard with each line as it is added.
+  base::Subscription ListenToAdded(std::function<void(const std::string& line)> listener) {
+    return listeners_.Subscribe([this, listener = std::move(listener)](Change change) {
+      if (change == Change::Added) listener(lines_.back());
+    });
+  }
 
  private:
   std::vector<std::string> lines_;
+  base::Listeners<Change> listeners_;
 };
