@@ -3,14 +3,16 @@
 //   zanbrel-headless [--polls N]
 //   zanbrel-headless --floor [--polls N]
 //
-// The program is the tool's own TMain under a form backend of this file's: instead of an event
-// loop it presses Connect at once, then ticks Timer1 at its own fixed pace (Interval apart from the
-// moment the connect enabled it, missed ticks skipped, never piled up), for N ticks (default 300),
-// and exits. The port is COM1 as the environment maps it (ZANBREL_COM1). It prints, one per line:
+// The program is the tool's own TMain on the display-free backend (platform/forms/headless), as
+// zanbrel-cli is: it presses Connect at once, then the backend's loop ticks Timer1 at its pace
+// (Interval apart from the moment the connect enabled it, missed ticks skipped, never piled up), for
+// N ticks (default 300), and it exits. The port is COM1 as the environment maps it (ZANBREL_COM1). It
+// prints, one per line:
 //   press REALTIME        the wall-clock time of the press, seconds (as strace -ttt stamps)
 //   connect_ms MS         press to the end of the connect handler
 //   polls N               ticks run
-//   cpu_per_poll_us US    the process's user+system CPU from the first tick to the last, per tick
+//   cpu_per_poll_us US    the process's user+system CPU from the end of the connect to the last tick,
+//                         per tick (the loop's waits in between cost none)
 // What it leaves out is exactly what the window adds: the toolkit's event loop and drawing.
 //
 // With --floor it runs no tool at all, only the two wake-ups that every poll needs (the tick, then
@@ -26,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/backend.h"
+#include "platform/forms/headless/headless_backend.h"
 #include "ui/MUnit.h"
 
 namespace {
@@ -49,54 +51,38 @@ timespec Add(timespec t, unsigned ms) {
   return t;
 }
 
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-class LoopBackend : public TFormsBackend {
+// Presses Connect, then counts the loop's ticks of Timer1 and ends the loop after the last one.
+class Polls : public headless::Driver {
  public:
-  explicit LoopBackend(long polls) : polls_(polls) {}
+  explicit Polls(long polls) : polls_(polls) {}
 
-  void Show(TForm&) override {}
-
-  void Run() override {
+  void Start() override {
     const double press = Seconds(CLOCK_REALTIME);
     const double pressMono = Seconds(CLOCK_MONOTONIC);
     Application->Dispatch([] { Main->ConButton->Click(); });
     std::printf("press %.6f\nconnect_ms %.3f\n", press, (Seconds(CLOCK_MONOTONIC) - pressMono) * 1000);
     std::fflush(stdout);
-
-    TTimer* timer = Main->Timer1;
-    timespec due{};
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    due = Add(due, timer->Interval());
-    long ticks = 0;
-    double cpuFirst = 0;
-    while (!quit_ && timer->Enabled() && ticks < polls_) {
-      SleepUntil(due);
-      if (ticks == 0) cpuFirst = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-      Application->Dispatch([timer] { timer->Tick(); });
-      ++ticks;
-      // The next tick is due Interval after this one was; ticks missed while busy are skipped.
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      due = Add(due, timer->Interval());
-      while (Before(due, now)) due = Add(due, timer->Interval());
-    }
-    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuFirst;
-    std::printf("polls %ld\ncpu_per_poll_us %.1f\n", ticks,
-                ticks > 0 ? cpu / static_cast<double>(ticks) * 1e6 : 0.0);
+    cpuFirst_ = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   }
-
-  void MessageBox(const TMessageBoxRequest& request) override {
+  headless::Clock::time_point Step(headless::Clock::time_point) override {
+    if (!Main->Timer1->Enabled() || ticks_ >= polls_) Quit();
+    return headless::Clock::time_point::max();
+  }
+  void Ticked(TTimer&) override { ++ticks_; }
+  void Message(const TMessageBoxRequest& request) override {
     std::fprintf(stderr, "zanbrel-headless: message: %s\n", request.text.c_str());
   }
 
-  void Quit() override { quit_ = true; }
+  void Report() const {
+    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuFirst_;
+    std::printf("polls %ld\ncpu_per_poll_us %.1f\n", ticks_,
+                ticks_ > 0 ? cpu / static_cast<double>(ticks_) * 1e6 : 0.0);
+  }
 
  private:
   long polls_;
-  bool quit_ = false;
+  long ticks_ = 0;
+  double cpuFirst_ = 0;
 };
 
 double Milliseconds(const timespec& t) {
@@ -151,11 +137,14 @@ int main(int argc, char** argv) {
     }
   }
   if (floor) return Floor(polls);
-  LoopBackend backend(polls);
+  Polls driver(polls);
+  headless::HeadlessBackend backend(driver);
   Application->Initialize();
   Application->SetTitleFromProgram("zanbrel");
   Application->SetBackend(&backend);
   Application->CreateForm(Main);
   Application->Run();
+  Application->SetBackend(nullptr);
+  driver.Report();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Test kit: the window's timer driven as the message loop drives it, Main's Timer1 ticking on a grid of
-// 200 ms (its interval). Each wait starts its grid at its own start; a tick that runs long is not made
-// up for, so the next one comes at the next slot of the grid.
+// 200 ms (its interval), at the pace of the display-free backend (headless::TimerPace). Each wait
+// starts its grid at its own start with a tick at once; a tick that runs long is not made up for, so
+// the next one comes at the first slot of the grid after it.
 //
 //   Pacer(bound)   with a bound, a tick that takes longer fails the test (the window would hang)
 //   Tick           one tick now; Longest is the longest so far
@@ -21,11 +22,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/forms/headless/headless_backend.h"
 #include "ui/MUnit.h"
 
 class Pacer {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = headless::Clock;
   static constexpr std::chrono::milliseconds kGrid{200};
   static constexpr int kTicks = 50;
 
@@ -47,16 +49,16 @@ class Pacer {
 
   void For(Clock::duration span) {
     const auto end = Clock::now() + span;
-    for (auto next = Clock::now(); Clock::now() < end; Wait(next)) Tick();
+    for (Begin(); Clock::now() < end; Wait()) Tick();
   }
   void Ticks(int count) {
-    auto next = Clock::now();
-    for (int i = 0; i < count; ++i, Wait(next)) Tick();
+    Begin();
+    for (int i = 0; i < count; ++i, Wait()) Tick();
   }
   bool Until(const std::function<bool()>& done, int ticks = kTicks) {
     if (done()) return true;
-    auto next = Clock::now();
-    for (int i = 0; i < ticks; ++i, Wait(next)) {
+    Begin();
+    for (int i = 0; i < ticks; ++i, Wait()) {
       Tick();
       if (done()) return true;
     }
@@ -82,12 +84,14 @@ class Pacer {
 
  private:
   static const std::vector<std::string>& Log() { return Main->Memo1->Lines.Lines(); }
-  // To the next slot of the grid.
-  static void Wait(Clock::time_point& next) {
-    next += kGrid;
-    std::this_thread::sleep_until(next);
+  void Begin() { pace_.Start(Clock::now(), kGrid); }
+  // To the next slot of the grid after the tick that just ended.
+  void Wait() {
+    pace_.Ticked(Clock::now());
+    std::this_thread::sleep_until(pace_.Due());
   }
 
+  headless::TimerPace pace_;
   std::optional<Clock::duration> bound_;
   Clock::duration longest_{};
 };
