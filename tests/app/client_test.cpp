@@ -14,7 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/client.h"
+#include "app/client/commands.h"
+#include "app/client/session.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
@@ -148,39 +149,38 @@ const Lines kConnectLines = {"Подано питание (Power Up) - 40h", "П
                              "Получение списка купюр (Currency assign) - 8Ah"};
 
 TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
-  using cli::Verb;
   struct Case {
     const char* line;
-    Verb verb;
+    const char* command;  // the command's name; "" for none
     unsigned ms;
     const char* text;
     const char* error;
   };
   // clang-format off
   const Case cases[] = {
-      {"stack1", Verb::Stack1, 0, "", ""},          {"  stack2 ", Verb::Stack2, 0, "", ""},
-      {"return", Verb::Return, 0, "", ""},          {"hold", Verb::Hold, 0, "", ""},
-      {"wait\r", Verb::Wait, 0, "", ""},            {"inhibit", Verb::Inhibit, 0, "", ""},
-      {"uninhibit", Verb::Uninhibit, 0, "", ""},    {"connect", Verb::Connect, 0, "", ""},
-      {"disconnect", Verb::Disconnect, 0, "", ""},  {"quit", Verb::Quit, 0, "", ""},
-      {"", Verb::None, 0, "", ""},                  {"# a comment", Verb::None, 0, "", ""},
-      {"sleep 250", Verb::Sleep, 250, "", ""},
-      {"expect Stacked", Verb::Expect, 10000, "Stacked", ""},
-      {"expect (Stacked) - 16h 2500", Verb::Expect, 2500, "(Stacked) - 16h", ""},
-      {"expect 16", Verb::Expect, 10000, "16", ""},
-      {"dance", Verb::Bad, 0, "", "unknown command: dance"},
-      {"Stack1", Verb::Bad, 0, "", "unknown command: Stack1"},
-      {"stack1 now", Verb::Bad, 0, "", "stack1 takes no argument: stack1 now"},
-      {"sleep", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep"},
-      {"sleep soon", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep soon"},
-      {"sleep -5", Verb::Bad, 0, "", "sleep: give a time in milliseconds: sleep -5"},
-      {"expect", Verb::Bad, 0, "", "expect: give the text to wait for: expect"},
-      {"expect Idling 99999999999", Verb::Bad, 0, "", "expect: a wait of at most 86400000 ms: expect Idling 99999999999"},
+      {"stack1", "stack1", 0, "", ""},              {"  stack2 ", "stack2", 0, "", ""},
+      {"return", "return", 0, "", ""},              {"hold", "hold", 0, "", ""},
+      {"wait\r", "wait", 0, "", ""},                {"inhibit", "inhibit", 0, "", ""},
+      {"uninhibit", "uninhibit", 0, "", ""},        {"connect", "connect", 0, "", ""},
+      {"disconnect", "disconnect", 0, "", ""},      {"quit", "quit", 0, "", ""},
+      {"", "", 0, "", ""},                          {"# a comment", "", 0, "", ""},
+      {"sleep 250", "sleep", 250, "", ""},
+      {"expect Stacked", "expect", 10000, "Stacked", ""},
+      {"expect (Stacked) - 16h 2500", "expect", 2500, "(Stacked) - 16h", ""},
+      {"expect 16", "expect", 10000, "16", ""},
+      {"dance", "", 0, "", "unknown command: dance"},
+      {"Stack1", "", 0, "", "unknown command: Stack1"},
+      {"stack1 now", "", 0, "", "stack1 takes no argument: stack1 now"},
+      {"sleep", "", 0, "", "sleep: give a time in milliseconds: sleep"},
+      {"sleep soon", "", 0, "", "sleep: give a time in milliseconds: sleep soon"},
+      {"sleep -5", "", 0, "", "sleep: give a time in milliseconds: sleep -5"},
+      {"expect", "", 0, "", "expect: give the text to wait for: expect"},
+      {"expect Idling 99999999999", "", 0, "", "expect: a wait of at most 86400000 ms: expect Idling 99999999999"},
   };
   // clang-format on
   for (const Case& c : cases) {
     const cli::Command command = cli::ParseCommand(c.line);
-    EXPECT_EQ(command.verb, c.verb) << c.line;
+    EXPECT_EQ(command.Name(), c.command) << c.line;
     EXPECT_EQ(command.ms, c.ms) << c.line;
     EXPECT_EQ(command.text, c.text) << c.line;
     EXPECT_EQ(command.error, c.error) << c.line;

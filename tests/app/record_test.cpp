@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/options.h"
+#include "app/common/recording.h"
 #include "bill_road.h"
 #include "log_lines.h"
 #include "main_window.h"

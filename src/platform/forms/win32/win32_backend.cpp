@@ -31,7 +31,7 @@ namespace {
 
 // The part of a drop-down combo box's window below its selection field, where the list opens.
 constexpr int kDropDownHeight = 160;
-// The resource name of the program's icon (src/app/win32/zanbrel.rc).
+// The resource name of the program's icon (src/app/common/win32/zanbrel.rc.in).
 constexpr const wchar_t* kIconName = L"MAINICON";
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }

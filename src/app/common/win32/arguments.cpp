@@ -2,7 +2,7 @@
 
 #include <shellapi.h>  // after <windows.h>, whose types it uses
 
-#include "app/arguments.h"
+#include "app/common/arguments.h"
 #include "platform/text/utf16.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

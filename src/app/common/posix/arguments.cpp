@@ -1,3 +1,3 @@
-#include "app/arguments.h"
+#include "app/common/arguments.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }

@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "app/console.h"
+#include "app/client/console.h"
 
 void PrepareConsole(void (*onStop)(int)) {
   std::signal(SIGPIPE, SIG_IGN);

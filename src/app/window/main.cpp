@@ -5,26 +5,23 @@
 //
 // The command line is read before the window toolkit is touched, so --help, --version and a record
 // file that cannot be opened need no display; the window opens only once the files are open.
-#include "app/arguments.h"
-#include "app/options.h"
-#include "app/say.h"
-#include "app/version.h"
+#include "app/common/arguments.h"
+#include "app/common/options.h"
+#include "app/common/recording.h"
+#include "app/common/version.h"
+#include "app/window/say.h"
 #include "platform/forms/backend.h"
 #include "ui/MUnit.h"
 
 namespace {
 
-const char* const kUsage =
-    "Usage: zanbrel [--log FILE] [--trace FILE]\n"
-    "       zanbrel --help | --version\n"
-    "\n"
-    "The bench tool for ID-003 banknote validators: choose the port, press Connect.\n"
-    "\n"
-    "  --log FILE    append every line the log gains to FILE, after its local time\n"
-    "  --trace FILE  append every write to the port (TX) and every read that returned bytes (RX)\n"
-    "                to FILE in hex, after its local time\n"
-    "  --help        show this text\n"
-    "  --version     show the program's version\n";
+std::string Help() {
+  return Usage(Program::Window) +
+         "\n"
+         "The bench tool for ID-003 banknote validators: choose the port, press Connect.\n"
+         "\n" +
+         OptionsHelp(Program::Window);
+}
 
 }  // namespace
 
@@ -35,12 +32,12 @@ int main(int argc, char** argv) {
 
   Options options;
   std::string error;
-  if (!ParseOptions(ProgramArguments(argc, argv), false, options, error)) {
-    Complain(title, error + "\n\n" + kUsage);
+  if (!ParseOptions(ProgramArguments(argc, argv), Program::Window, options, error)) {
+    Complain(title, error + "\n\n" + Help());
     return 2;
   }
   if (options.help) {
-    Say(title, kUsage);
+    Say(title, Help());
     return 0;
   }
   if (options.version) {

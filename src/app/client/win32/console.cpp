@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/console.h"
+#include "app/client/console.h"
 
 void PrepareConsole(void (*onStop)(int)) {
   _setmode(_fileno(stdout), _O_BINARY);

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/say.h"
+#include "app/window/say.h"
 
 void Say(const std::string&, const std::string& text) { std::fputs(text.c_str(), stdout); }
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/say.h"
+#include "app/window/say.h"
 #include "platform/text/utf16.h"
 
 namespace {

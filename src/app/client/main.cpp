@@ -1,0 +1,61 @@
+// zanbrel-cli: the window's logic on a console, for test rigs. See session.h.
+//
+//   zanbrel-cli --port PORT [--log FILE] [--trace FILE]
+//   zanbrel-cli --help | --version
+#include <cstdio>
+#include <iostream>
+
+#include "app/client/commands.h"
+#include "app/client/console.h"
+#include "app/client/session.h"
+#include "app/common/arguments.h"
+#include "app/common/options.h"
+#include "app/common/recording.h"
+#include "app/common/version.h"
+#include "ui/MUnit.h"
+
+namespace {
+
+std::string Help() {
+  return Usage(Program::Client) +
+         "\n"
+         "Connects to the validator on PORT as the zanbrel window does, polls it every 200 ms, prints each\n"
+         "line the log gains, and runs the commands it reads on standard input, one a line.\n"
+         "\n" +
+         OptionsHelp(Program::Client) + "\n" + cli::CommandsHelp() +
+         "Ends with 0 after quit or the end of the input, 1 when an expect times out, 2 when it cannot\n"
+         "start (a bad option, a file or a port that cannot be opened), 128 + N on signal N (130, 143).\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareConsole(cli::StopOnSignal);
+  Options options;
+  std::string error;
+  if (!ParseOptions(ProgramArguments(argc, argv), Program::Client, options, error)) {
+    std::fprintf(stderr, "zanbrel-cli: %s\n\n%s", error.c_str(), Help().c_str());
+    return cli::ExitCannotStart;
+  }
+  if (options.help) {
+    std::fputs(Help().c_str(), stdout);
+    return cli::ExitDone;
+  }
+  if (options.version) {
+    std::printf("zanbrel-cli %s\n", ZanbrelVersion);
+    return cli::ExitDone;
+  }
+  Recording recording;
+  if (!recording.Open(options, error)) {
+    std::fprintf(stderr, "zanbrel-cli: %s\n", error.c_str());
+    return cli::ExitCannotStart;
+  }
+
+  Application->Initialize();
+  Application->SetTitleFromProgram(argv[0]);
+  Application->CreateForm(Main);
+  cli::Session session(*Main, std::cin, stdout, stderr);
+  recording.Attach(*Main);
+  cli::ChoosePort(*Main, options.port);
+  return session.Run();
+}

@@ -1,0 +1,191 @@
+#include "app/client/session.h"
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+// Polls go on while a command waits; a signal is looked for at least this often.
+constexpr auto kSignalLook = std::chrono::milliseconds(100);
+
+void Click(TControl* button) {
+  Application->Dispatch([button] { button->Click(); });
+}
+
+}  // namespace
+
+void ChoosePort(TMain& window, const std::string& port) {
+  TComboBox* ports = window.ComboBox1;
+  ports->DropDown();
+  int item = 0;
+  while (item < ports->Items.Count() && ports->Items[item] != port) ++item;
+  if (item == ports->Items.Count()) ports->Items.Add(port);
+  ports->SetItemIndex(item);
+}
+
+InputLines::InputLines(std::istream& in, headless::Waker waker) : shared_(std::make_shared<Shared>()) {
+  std::thread([shared = shared_, &in, waker]() mutable {
+    for (std::string line; std::getline(in, line);) {
+      {
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        shared->lines.push_back(line);
+      }
+      waker.Wake();
+    }
+    {
+      const std::lock_guard<std::mutex> hold(shared->lock);
+      shared->ended = true;
+    }
+    waker.Wake();
+  }).detach();
+}
+
+InputLines::Got InputLines::Take(std::string& line) {
+  const std::lock_guard<std::mutex> hold(shared_->lock);
+  if (!shared_->lines.empty()) {
+    line = std::move(shared_->lines.front());
+    shared_->lines.pop_front();
+    return Got::Line;
+  }
+  return shared_->ended ? Got::End : Got::Nothing;
+}
+
+Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err)
+    : window_(window),
+      out_(out),
+      err_(err),
+      loop_(*this),
+      input_(in, loop_.MakeWaker()),
+      printed_(window.Memo1->Lines.ListenToAdded([this](const std::string& line) {
+        std::fprintf(out_, "%s\n", line.c_str());
+        std::fflush(out_);
+        sinceExpect_.push_back(line);
+      })) {}
+
+int Session::Run() {
+  Application->SetBackend(&loop_);
+  Application->Run();
+  Application->SetBackend(nullptr);
+  return status_;
+}
+
+void Session::Message(const TMessageBoxRequest& request) {
+  std::fprintf(err_, "%s\n", request.text.c_str());
+  std::fflush(err_);
+}
+
+void Session::Complain(const std::string& message) {
+  std::fprintf(err_, "zanbrel-cli: %s\n", message.c_str());
+  std::fflush(err_);
+}
+
+bool Session::Seen(const std::string& text) {
+  const auto it = std::find_if(sinceExpect_.begin(), sinceExpect_.end(), [&text](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  });
+  if (it == sinceExpect_.end()) return false;
+  sinceExpect_.erase(sinceExpect_.begin(), it + 1);
+  return true;
+}
+
+bool Session::Connected() {
+  Click(window_.ConButton);
+  // A port that cannot be opened leaves the window idle; its message is on standard error by now.
+  if (!window_.Connected) return false;
+  PrintDevice();
+  return true;
+}
+
+void Session::PrintDevice() {
+  // Marked "# " so that no log line is taken for one of them.
+  std::fprintf(out_, "# Boot: %s\n# Program: %s\n", window_.Label4->Caption().c_str(),
+               window_.Label5->Caption().c_str());
+  for (const std::string& item : window_.ListBox1->Items.Lines())
+    std::fprintf(out_, "# Channel %s\n", item.c_str());
+  std::fflush(out_);
+}
+
+void Session::End(int status) {
+  if (ended_) return;
+  ended_ = true;
+  status_ = status;
+  if (window_.Connected) Click(window_.ConButton);
+  headless::Driver::Quit();
+}
+
+void Session::Press(const Command& command) { Click(window_.*(command.row->button)); }
+
+void Session::Connect(const Command&) {
+  if (window_.Connected) {
+    Complain("connect: already connected");
+  } else if (!Connected()) {
+    End(ExitCannotStart);
+  }
+}
+
+void Session::Disconnect(const Command&) {
+  if (window_.Connected) {
+    Click(window_.ConButton);
+  } else {
+    Complain("disconnect: not connected");
+  }
+}
+
+void Session::Sleep(const Command& command) {
+  waiting_ = Waiting::Sleep;
+  until_ = Clock::now() + std::chrono::milliseconds(command.ms);
+}
+
+void Session::Expect(const Command& command) {
+  waiting_ = Waiting::Expect;
+  waitingFor_ = command;
+  until_ = Clock::now() + std::chrono::milliseconds(command.ms);
+}
+
+void Session::Quit(const Command&) { End(ExitDone); }
+
+void Session::Start() {
+  if (!Connected()) End(ExitCannotStart);
+}
+
+Clock::time_point Session::Step(Clock::time_point now) {
+  if (const int signal = StopSignal(); signal != 0) {
+    End(ExitSignalBase + signal);
+    return now;
+  }
+  if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
+  if (waiting_ == Waiting::Expect) {
+    if (Seen(waitingFor_.text)) {
+      waiting_ = Waiting::Nothing;
+    } else if (now >= until_) {
+      Complain("expect: \"" + waitingFor_.text + "\" not seen within " + std::to_string(waitingFor_.ms) +
+               " ms");
+      End(ExitExpectFailed);
+      return now;
+    }
+  }
+  const Clock::time_point look = now + kSignalLook;
+  if (waiting_ != Waiting::Nothing) return std::min(look, until_);
+  std::string line;
+  switch (input_.Take(line)) {
+    case InputLines::Got::Line: {
+      const Command command = ParseCommand(line);
+      if (!command.error.empty()) Complain(command.error);
+      if (command.row != nullptr) (this->*command.row->run)(command);
+      return now;  // the next line, once the ticks that are due have run
+    }
+    case InputLines::Got::End: End(ExitDone); return now;
+    case InputLines::Got::Nothing: break;
+  }
+  return look;
+}
+
+void StopOnSignal(int signal) { stopSignal = signal; }
+int StopSignal() { return stopSignal; }
+
+}  // namespace cli

@@ -1,0 +1,116 @@
+// zanbrel-cli's session: the window's logic driven from a script instead of a window.
+//
+// The session runs TMain, its handlers and its timer on the display-free backend (headless/), so what
+// goes over the line is exactly what the window sends: the backend's loop ticks Timer1 at the window's
+// pace and steps the session between the ticks. The session presses Connect at once, prints every line
+// the log gains on standard output, and runs the commands it reads (commands.h), one a line, between
+// two ticks, each as its button runs it. A command that waits (sleep, expect) lets the polls go on. A
+// signal is looked for at least every 100 ms.
+//
+// Every way the session ends goes through End, with its status: the end of the input, quit, an expect
+// that timed out, a connect that failed, a signal. End disconnects when connected and ends the loop.
+//
+//   Exit...       the statuses the client ends with
+//   InputLines    the lines of an input stream, read on a thread of their own, which wakes the loop
+//   ChoosePort    the port list's item for --port, chosen as the operator chooses it
+//   Session       Run the session to its end; its status. Press, Connect, Disconnect, Sleep, Expect,
+//                 Quit: what the commands do (the command table's actions)
+//   StopOnSignal  the signal handler's side: StopSignal is the signal that came, 0 while none did
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/client/commands.h"
+#include "base/listeners.h"
+#include "platform/forms/headless/headless_backend.h"
+#include "ui/MUnit.h"
+
+namespace cli {
+
+using Clock = headless::Clock;
+
+// How the client ends.
+inline constexpr int ExitDone = 0;          // quit, or the end of the input
+inline constexpr int ExitExpectFailed = 1;  // an expect that timed out
+inline constexpr int ExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
+// A signal (SIGINT, SIGTERM) disconnects and ends with 128 + its number, as a shell reports it.
+inline constexpr int ExitSignalBase = 128;
+
+// Opens the window's port list as the operator does (COM1, COM2, then the machine's serial ports by
+// name: ttyUSB0, COM3) and chooses the item named `port`; a name the list does not hold becomes an item
+// of its own, which the connect opens by that name.
+void ChoosePort(TMain& window, const std::string& port);
+
+class InputLines {
+ public:
+  // Starts reading `in`; each line, and the end, wakes the loop through `waker`.
+  InputLines(std::istream& in, headless::Waker waker);
+  enum class Got { Line, End, Nothing };
+  // The next line when one has come, without waiting.
+  Got Take(std::string& line);
+
+ private:
+  struct Shared {
+    std::mutex lock;
+    std::deque<std::string> lines;
+    bool ended = false;
+  };
+  // Shared with the reader thread, which may still wait on the input when the client ends.
+  std::shared_ptr<Shared> shared_;
+};
+
+class Session : public headless::Driver {
+ public:
+  // Prints what `window`'s log gains from now on; reads the commands from `in`.
+  Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err);
+
+  // Runs the window's logic on the session's loop until the session ends; its status.
+  int Run();
+
+  // What the commands do (the command table's actions).
+  void Press(const Command& command);
+  void Connect(const Command& command);
+  void Disconnect(const Command& command);
+  void Sleep(const Command& command);
+  void Expect(const Command& command);
+  void Quit(const Command& command);
+
+  // The loop's side (headless::Driver).
+  void Start() override;
+  Clock::time_point Step(Clock::time_point now) override;
+  void Message(const TMessageBoxRequest& request) override;
+
+ private:
+  // Presses Connect; prints the device's versions and channels when connected.
+  bool Connected();
+  void PrintDevice();
+  void Complain(const std::string& message);
+  // An expect's text among the lines printed since the previous expect was met; those up to it go.
+  bool Seen(const std::string& text);
+  // The one way the session ends: the status, a disconnect when connected, the end of the loop.
+  void End(int status);
+
+  TMain& window_;
+  std::FILE* out_;
+  std::FILE* err_;
+  headless::HeadlessBackend loop_;
+  InputLines input_;
+  base::Subscription printed_;
+  std::vector<std::string> sinceExpect_;
+  enum class Waiting { Nothing, Sleep, Expect } waiting_ = Waiting::Nothing;
+  Command waitingFor_;
+  Clock::time_point until_{};
+  bool ended_ = false;
+  int status_ = ExitDone;
+};
+
+void StopOnSignal(int signal);
+int StopSignal();
+
+}  // namespace cli

@@ -1,0 +1,123 @@
+#include "app/common/options.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// An option given twice: the last one counts (false: it is refused).
+constexpr bool kLastOneCounts = true;
+
+// clang-format off
+const OptionRow kOptions[] = {
+    {"--port", nullptr, "PORT",
+     "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), or a device path",
+     false, true, true, [](Options& o, const std::string& v) { o.port = v; }},
+    {"--log", nullptr, "FILE", "append every line the log gains to FILE, after its local time",
+     true, true, false, [](Options& o, const std::string& v) { o.log = v; }},
+    {"--trace", nullptr, "FILE",
+     "append every write to the port (TX) and every read that returned bytes (RX)\nto FILE in hex, after its local time",
+     true, true, false, [](Options& o, const std::string& v) { o.trace = v; }},
+    {"--help", "-h", nullptr, "show this text",
+     true, true, false, [](Options& o, const std::string&) { o.help = true; }},
+    {"--version", nullptr, nullptr, "show the program's version",
+     true, true, false, [](Options& o, const std::string&) { o.version = true; }},
+};
+// clang-format on
+
+const char* ProgramName(Program program) { return program == Program::Window ? "zanbrel" : "zanbrel-cli"; }
+
+std::string Names(const OptionRow& row) {
+  return row.argument != nullptr ? std::string(row.name) + " " + row.argument : row.name;
+}
+
+}  // namespace
+
+std::vector<const OptionRow*> OptionRows(Program program) {
+  std::vector<const OptionRow*> rows;
+  for (const OptionRow& row : kOptions)
+    if (program == Program::Window ? row.window : row.client) rows.push_back(&row);
+  return rows;
+}
+
+bool ParseOptions(const std::vector<std::string>& words, Program program, Options& options,
+                  std::string& error) {
+  const std::vector<const OptionRow*> rows = OptionRows(program);
+  std::set<const OptionRow*> given;
+  const std::size_t count = words.size();
+  for (std::size_t i = 1; i < count; ++i) {
+    std::string word = words[i];
+    std::string value;
+    bool joined = false;
+    if (const auto equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = word.substr(equals + 1);
+      word.erase(equals);
+      joined = true;
+    }
+    const auto found = std::find_if(rows.begin(), rows.end(), [&word](const OptionRow* row) {
+      return word == row->name || (row->alias != nullptr && word == row->alias);
+    });
+    // A switch takes no value, not even after "=".
+    if (found == rows.end() || ((*found)->argument == nullptr && joined)) {
+      error = "unknown option: " + words[i];
+      return false;
+    }
+    const OptionRow& row = **found;
+    if (!given.insert(&row).second && !kLastOneCounts) {
+      error = std::string(row.name) + " is given twice";
+      return false;
+    }
+    if (row.argument != nullptr) {
+      if (!joined) {
+        if (i + 1 >= count) {
+          error = word + " needs a value";
+          return false;
+        }
+        value = words[++i];
+      }
+      if (value.empty()) {
+        error = word + " needs a value";
+        return false;
+      }
+    }
+    row.take(options, value);
+  }
+  if (options.help || options.version) return true;
+  for (const OptionRow* row : rows) {
+    if (row->required && given.count(row) == 0) {
+      error = std::string(row->name) + " is needed";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Usage(Program program) {
+  const std::string name = ProgramName(program);
+  std::string valued, switches;
+  for (const OptionRow* row : OptionRows(program)) {
+    if (row->argument == nullptr) {
+      switches += (switches.empty() ? "" : " | ") + std::string(row->name);
+    } else {
+      valued += row->required ? " " + Names(*row) : " [" + Names(*row) + "]";
+    }
+  }
+  return "Usage: " + name + valued + "\n       " + name + " " + switches + "\n";
+}
+
+std::string OptionsHelp(Program program) {
+  const std::vector<const OptionRow*> rows = OptionRows(program);
+  std::size_t column = 0;
+  for (const OptionRow* row : rows) column = std::max(column, Names(*row).size() + 2);
+  std::string text;
+  for (const OptionRow* row : rows) {
+    std::string names = Names(*row);
+    text += "  " + names + std::string(column - names.size(), ' ');
+    for (const char* c = row->help; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(column + 2, ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}

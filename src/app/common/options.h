@@ -1,0 +1,49 @@
+// The command line of both programs, as one table: each option's name, its value's name, its help, the
+// programs that take it, and what it sets. The parser, the usage, `--help` and the test that holds the
+// manual pages to the table all read it.
+//
+//   zanbrel      [--log FILE] [--trace FILE] | --help | --version
+//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] | --help | --version
+//
+// An option's value follows it as the next word or after "=" (--log=FILE). An option given twice: the
+// last one counts (kLastOneCounts).
+//
+//   Options       what the command line asked for
+//   Program       the window program or the client
+//   OptionRow     one row of the table; OptionRows the program's rows in the table's order
+//   ParseOptions  reads the words after the program's name (ProgramArguments); false with a message for
+//                 an option it does not know, one without its value, or a required one left out
+//   Usage         the "Usage:" lines; OptionsHelp the options' lines of --help
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+  std::string log;    // empty: no log file
+  std::string trace;  // empty: no trace file
+  std::string port;   // the client's --port
+  bool help = false;
+  bool version = false;
+};
+
+enum class Program { Window, Client };
+
+struct OptionRow {
+  const char* name;      // "--log"
+  const char* alias;     // another name for it ("-h"), or nullptr
+  const char* argument;  // the value's name in the usage and the help ("FILE"), or nullptr: a switch
+  const char* help;      // its lines in --help, each after the first begun with '\n'
+  bool window, client;   // which programs take it
+  bool required;         // a program that takes it cannot do without it
+  // Sets what the option asks for; a switch is given an empty value.
+  void (*take)(Options& options, const std::string& value);
+};
+
+std::vector<const OptionRow*> OptionRows(Program program);
+bool ParseOptions(const std::vector<std::string>& words, Program program, Options& options,
+                  std::string& error);
+// "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE]\n       zanbrel-cli --help | --version\n"
+std::string Usage(Program program);
+// "  --log FILE    append every line ...\n", each row's lines after its names, in one column.
+std::string OptionsHelp(Program program);
