@@ -7,10 +7,8 @@ set -uo pipefail
 zanbrel=$1
 simulator=$2
 . "$(dirname "$0")/../support/e2e.sh"
-fail() {
-  echo "window-record: $*" >&2
-  for f in log trace sim.trace; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
-  exit 1
+show_failure() {
+  for f in log trace sim.trace; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
 coproc SIM { exec "$simulator" --link "$work/com1" --trace "$work/sim.trace" 2>/dev/null; }

@@ -4,6 +4,8 @@
 #   finish        at exit: ends the program in exe_pid, tells the simulator in SIM (a coproc whose pid is
 #                 sim_pid) to quit, kills it if it does not, removes `work`
 #   wait_for SECONDS COMMAND...   runs COMMAND every 0.2 s until it succeeds; fails after SECONDS
+#   fail MESSAGE  "NAME: MESSAGE" on standard error (NAME: the script's `name`), then what the script's
+#                 show_failure shows of the run, if it has one; ends the script with 1
 work=$(mktemp -d)
 sim_pid= exe_pid=
 finish() {
@@ -21,4 +23,9 @@ wait_for() {
   shift
   for ((i = 0; i < limit; i++)); do "$@" && return 0; sleep 0.2; done
   return 1
+}
+fail() {
+  echo "${name:-$(basename "$0" .sh)}: $*" >&2
+  if declare -F show_failure >/dev/null; then show_failure >&2; fi
+  exit 1
 }

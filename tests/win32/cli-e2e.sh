@@ -14,10 +14,8 @@ cli=$1
 exe=$2
 name=cli-e2e
 . "$(dirname "$0")/e2e-common.sh"
-fail() {
-  echo "cli-e2e: $*" >&2
-  for f in out err trace "журнал стенда.txt"; do echo "--- $f" >&2; cat "$work/$f" >&2 2>/dev/null; done
-  exit 1
+show_failure() {
+  for f in out err trace "журнал стенда.txt"; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
 coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" 2>"$work/sim.err"; }

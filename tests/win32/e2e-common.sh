@@ -3,7 +3,7 @@
 #
 #   the start     sources scripts/lib/wine.sh and ends the script unless scripts/test-windows prepared the run
 #                 (WINEPREFIX with COM1 and COM2 mapped by it, DISPLAY, ZANBREL_SIM)
-#   finish, wait_for              as tests/support/e2e.sh gives them
+#   finish, wait_for, fail        as tests/support/e2e.sh gives them
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/lib/wine.sh"
 for v in WINEPREFIX ZANBREL_WINE_COM1 ZANBREL_SIM DISPLAY; do

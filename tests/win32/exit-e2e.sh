@@ -11,16 +11,12 @@
 #
 # Needs what scripts/test-windows prepares: WINEPREFIX (scripts/lib/wine.sh), DISPLAY, ZANBREL_SIM.
 set -uo pipefail
-exe=$1
-window_text=$2
 name=exit-e2e
 . "$(dirname "$0")/e2e-common.sh"
-fail() {
-  echo "exit-e2e: $*" >&2
-  echo "--- zanbrel.exe's output (Wine's heap check)" >&2
-  grep -v -e '^$' -e 'wine32' -e 'multiarch' -e 'dpkg --add' -e 'apt-get install' -e ':fixme:' "$work/exe.out" \
-    | head -40 >&2
-  exit 1
+exe=$1 window_text=$2
+show_failure() {
+  echo "--- zanbrel.exe's output (Wine's heap check)"
+  grep -v -e '^$' -e 'wine32' -e 'multiarch' -e 'dpkg --add' -e 'apt-get install' -e ':fixme:' "$work/exe.out" | head -40
 }
 # The program's own file names: a run that does not end leaves nothing behind for the next one.
 log_win=$(winepath -w "$work/log.txt")

@@ -12,11 +12,9 @@ exe=$1
 window_text=$2
 name=road-e2e
 . "$(dirname "$0")/e2e-common.sh"
-fail() {
-  echo "road-e2e: $*" >&2
-  echo "--- simulator trace" >&2; cat "$work/trace" >&2 2>/dev/null
-  echo "--- window" >&2; wine "$window_text" >&2 2>/dev/null
-  exit 1
+show_failure() {
+  echo "--- simulator trace"; cat "$work/trace" 2>/dev/null
+  echo "--- window"; wine "$window_text" 2>/dev/null
 }
 # The frames in the trace as "host:CMD" and "dev:CMD" (the third byte of each frame), in order.
 frames() { awk '$2 == "host" || $2 == "dev" { printf "%s:%s ", $2, $5 }' "$work/trace"; }
