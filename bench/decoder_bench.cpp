@@ -21,6 +21,9 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+
 // One exchange per iteration against a device that answers through `answer`.
 void Exchanges(benchmark::State& state, const Responder::Answer& answer) {
   PtyPair pty;

@@ -29,6 +29,7 @@
 
 #include "decode/decoder.h"
 #include "log_bench.h"
+#include "log_lines.h"
 #include "platform/forms/backend.h"
 #include "ui/MUnit.h"
 
@@ -161,8 +162,8 @@ struct PollFigures {
 bool MeasurePolls(const Options& options, PollFigures& out) {
   Application->Dispatch([] { Main->ConButton->Click(); });
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
-  while (!LogHas("Включен (Idling) - 11h") && Clock::now() < limit) PumpFor(0.05);
-  if (!Main->Timer1->Enabled() || !LogHas("Включен (Idling) - 11h")) return false;
+  while (!LogHas(logline::kIdling) && Clock::now() < limit) PumpFor(0.05);
+  if (!Main->Timer1->Enabled() || !LogHas(logline::kIdling)) return false;
   LineSource source;
   TStrings apart;
   TStrings& held = options.pollApart ? apart : Log();

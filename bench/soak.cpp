@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host_frames.h"
 #include "log_lines.h"
 #include "pacer.h"
 #include "process_stats.h"
@@ -43,6 +44,8 @@
 #endif
 
 namespace {
+
+using wire::HexByte;
 
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
@@ -108,7 +111,7 @@ int Fail(const std::string& why) {
   for (const std::string& line : Log()) std::fprintf(stderr, "  %s\n", line.c_str());
   std::fprintf(stderr, "zanbrel-soak: the simulator's trace, polls answered with idling left out:\n");
   for (const TraceLine& line : theSim->Trace())
-    if (line.text.find("FC 05 11 27 56") == std::string::npos)
+    if (line.text.find(hostframe::kStatus) == std::string::npos)
       std::fprintf(stderr, "  %s\n", line.text.c_str());
   return 1;
 }

@@ -1,9 +1,6 @@
 // zanbrel-cli against id003-sim, run as the rig runs it: a process with commands on its standard input,
 // the log on its standard output. Also the command line of both programs, with no display.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,13 +13,13 @@
 
 #include "app/client/commands.h"
 #include "app/client/session.h"
+#include "child_process.h"
+#include "host_frames.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
 #include "pty_pair.h"
 #include "sim_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,7 +28,8 @@ using namespace std::chrono_literals;
 
 using logline::kIdling;
 const std::string kEscrow2 = logline::Escrow(2);
-const char* const kStatusFrame = "FC 05 11 27 56";
+using hostframe::kConnect;
+using hostframe::kStatus;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -45,69 +43,16 @@ Lines SplitLines(const std::string& text) {
   return lines;
 }
 
-// One run of a program: its standard input a pipe the test writes, its output in files.
-class Program {
+// One run of a program (the kit's child process): its standard input a pipe the test writes, its output
+// in files.
+class Program : public ChildProcess {
  public:
-  explicit Program(std::vector<std::string> args, bool withDisplay = true) {
-    static int runs = 0;
-    const std::string base =
-        testing::TempDir() + "/program-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    out_ = base + ".out";
-    err_ = base + ".err";
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-      if (withDisplay || std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+  explicit Program(std::vector<std::string> args, bool withDisplay = true)
+      : ChildProcess(std::move(args), {Input::Pipe, Output::Files, withDisplay}) {}
 
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    input_ = in[1];
-    if (failed != 0) throw std::runtime_error("cannot start " + args[0]);
-  }
-  ~Program() {
-    CloseInput();
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::remove(out_.c_str());
-    std::remove(err_.c_str());
-  }
-
-  void Input(const std::string& text) {
-    ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void CloseInput() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-  void Signal(int signal) { kill(pid_, signal); }
+  void Input(const std::string& text) { ASSERT_TRUE(Write(text)); }
   // The exit status; -1 when the program had to be killed after `limit`.
-  int Wait(std::chrono::milliseconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
+  int Wait(std::chrono::milliseconds limit = 30s) { return ChildProcess::Wait(limit); }
   // Waits until a line of standard output holds `text`.
   bool WaitForOut(const std::string& text, std::chrono::milliseconds limit = 15s) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -117,8 +62,6 @@ class Program {
     }
     return false;
   }
-  std::string Out() const { return ReadFile(out_); }
-  std::string Err() const { return ReadFile(err_); }
   // Standard output without the "# " lines: the log's lines.
   Lines LogLines() const {
     Lines lines;
@@ -126,27 +69,18 @@ class Program {
       if (line.rfind("# ", 0) != 0) lines.push_back(line);
     return lines;
   }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::string out_, err_;
 };
 
 // The frames the host sent, status polls left out.
 Lines NotPolls(const Lines& frames) {
   Lines other;
   std::copy_if(frames.begin(), frames.end(), std::back_inserter(other),
-               [](const std::string& f) { return f != kStatusFrame; });
+               [](const std::string& f) { return f != kStatus; });
   return other;
 }
 
-const Lines kConnectFrames = {"FC 05 40 2B 15", "FC 05 88 6F 5F", "FC 05 89 E6 4E", "FC 05 8A 7D 7C",
-                              "FC 06 C3 00 04 D6"};
-const Lines kConnectLines = {"Подано питание (Power Up) - 40h", "Подтверждено (ACK) - 50h",
-                             "Получение версии ПО (Getting Version) - 88h",
-                             "Получение версии загрузчика (Getting Boot version) - 89h",
-                             "Получение списка купюр (Currency assign) - 8Ah"};
+const Lines kConnectLines = {logline::kPowerUp, logline::kAck, logline::For(0x88), logline::For(0x89),
+                             logline::kCurrencyAssign};
 
 TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
   struct Case {
@@ -232,8 +166,8 @@ TEST_F(Client, TheRigScriptStacksABillAndTheFilesHoldItsRoad) {
   for (const std::string& line : SplitLines(ReadFile(trace)))
     if (line.compare(24, 3, "TX ") == 0) sent.push_back(line.substr(27));
   EXPECT_EQ(sent, sim.HostFrames());
-  Lines expected = kConnectFrames;
-  expected.insert(expected.end(), {"FC 05 41 A2 04", "FC 05 50 AA 05"});
+  Lines expected = kConnect;
+  expected.insert(expected.end(), {hostframe::kStack1, hostframe::kAck});
   EXPECT_EQ(NotPolls(sim.HostFrames()), expected);
 }
 
@@ -243,10 +177,10 @@ TEST_F(Client, EachCommandSendsItsButtonsFrameAndTheEndOfInputDisconnects) {
   client.CloseInput();
   ASSERT_EQ(client.Wait(), 0) << client.Err();
   EXPECT_EQ(client.Err(), "");
-  Lines expected = kConnectFrames;
-  expected.insert(expected.end(), {"FC 05 42 39 36", "FC 05 43 B0 27", "FC 05 44 0F 53", "FC 05 45 86 42",
-                                   "FC 06 C3 FF 7C D9", "FC 06 C3 00 04 D6"});
-  expected.insert(expected.end(), kConnectFrames.begin(), kConnectFrames.end());
+  Lines expected = kConnect;
+  expected.insert(expected.end(), {hostframe::kStack2, hostframe::kReturn, hostframe::kHold, hostframe::kWait,
+                                   hostframe::kInhibitOn, hostframe::kInhibitOff});
+  expected.insert(expected.end(), kConnect.begin(), kConnect.end());
   EXPECT_EQ(NotPolls(sim.HostFrames()), expected);
   // A header after each connect.
   const std::string out = client.Out();
@@ -275,11 +209,10 @@ TEST_F(Client, SleepLetsThePollsGoOnAndAnExpectThatTimesOutEndsWithOne) {
     EXPECT_EQ(client.Wait(), c.status) << c.input;
     EXPECT_EQ(client.Err(), c.error) << c.input;
     const Lines frames = device.HostFrames();
-    EXPECT_EQ(NotPolls(Lines(frames.begin() + static_cast<long>(before), frames.end())), kConnectFrames)
-        << c.input;
+    EXPECT_EQ(NotPolls(Lines(frames.begin() + static_cast<long>(before), frames.end())), kConnect) << c.input;
     if (c.status == 0) {
       // One status poll in the connect, then one every 200 ms through the second's sleep.
-      EXPECT_GE(std::count(frames.begin(), frames.end(), kStatusFrame), 4) << c.input;
+      EXPECT_GE(std::count(frames.begin(), frames.end(), kStatus), 4) << c.input;
     }
   }
 }
@@ -294,7 +227,7 @@ TEST_F(Client, UnknownCommandsAndBadArgumentsAreNamedAndSendNothing) {
             "zanbrel-cli: expect: give the text to wait for: expect\n"
             "zanbrel-cli: stack1 takes no argument: stack1 now\n"
             "zanbrel-cli: connect: already connected\n");
-  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnectFrames);
+  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
 }
 
 TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
@@ -320,7 +253,7 @@ TEST_F(ClientPort, AListedNameIsChosenFromTheListAndOpenedByItsPath) {
   EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
   Main->ConButton->Click();
   EXPECT_TRUE(Main->Connected);
-  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnectFrames);
+  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
 
   // COM1 stays an item of its own; a name the list does not hold becomes one.
   Main->ConButton->Click();

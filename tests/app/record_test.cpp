@@ -9,6 +9,7 @@
 
 #include "app/common/recording.h"
 #include "bill_road.h"
+#include "host_frames.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
@@ -17,6 +18,9 @@
 #include "sim_process.h"
 
 namespace {
+
+using wire::Frame;
+using wire::Hex;
 
 using Lines = std::vector<std::string>;
 
@@ -91,7 +95,7 @@ TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {
 TEST(Recording, TheWindowAndTheRecordingMayGoInEitherOrder) {
   PtyPair pty;
   ScopedEnv com1{"ZANBREL_COM1", pty.SlavePath()};
-  const std::string status = Hex(Frame({0x11}));
+  const std::string& status = hostframe::kStatus;
   for (const bool windowFirst : {true, false}) {
     SCOPED_TRACE(windowFirst ? "the window first" : "the recording first");
     const std::string base = testing::TempDir() + "/either-" + std::to_string(getpid());
@@ -178,10 +182,10 @@ TEST_F(RecordRoad, ABillsRoadIsInTheLogFileAndOnTheLineInTheTrace) {
   EXPECT_EQ(Sent(), sim.HostFrames());
   // The acknowledgement inside the decode: right after the Vend valid that was read, before any poll.
   const Lines trace = Trace();
-  const auto vend = std::find(trace.begin(), trace.end(), "RX FC 05 15 03 10");
+  const auto vend = std::find(trace.begin(), trace.end(), "RX " + Hex(Frame({0x15})));
   ASSERT_NE(vend, trace.end());
   ASSERT_NE(vend + 1, trace.end());
-  EXPECT_EQ(*(vend + 1), "TX FC 05 50 AA 05");
+  EXPECT_EQ(*(vend + 1), "TX " + hostframe::kAck);
   // The reads: every byte the device sent, in order, as the port returned it.
   std::string received, sent;
   for (const std::string& line : trace)
@@ -202,10 +206,10 @@ TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
   std::size_t from = Trace().size();
   pacer.Ticks(3);
   Lines trace = Trace();
-  EXPECT_NE(
-      std::find_if(trace.begin() + static_cast<long>(from), trace.end(),
-                   [](const std::string& line) { return line.find("FC 05 77 17 50") != std::string::npos; }),
-      trace.end());
+  EXPECT_NE(std::find_if(
+                trace.begin() + static_cast<long>(from), trace.end(),
+                [](const std::string& line) { return line.find(Hex(Frame({0x77}))) != std::string::npos; }),
+            trace.end());
   EXPECT_EQ(Log(), logBefore);
 
   // A damaged answer: a stray byte ahead of it, so that the read's byte 0 is not SYNC and byte 2 is the
@@ -220,7 +224,7 @@ TEST_F(RecordRoad, AnUnknownStatusAndADamagedAnswerShowInTheTraceOnly) {
   trace = Trace();
   Lines damaged;
   for (auto it = trace.begin() + static_cast<long>(from); it != trace.end(); ++it)
-    if (it->rfind("RX ", 0) == 0 && it->rfind("RX FC 05 11 27 56", 0) != 0) damaged.push_back(*it);
+    if (it->rfind("RX ", 0) == 0 && it->rfind("RX " + Hex(Frame({0x11})), 0) != 0) damaged.push_back(*it);
   EXPECT_FALSE(damaged.empty()) << "no damaged answer was read";
   for (std::size_t i = logged; i < Log().size(); ++i) EXPECT_EQ(Log()[i], kIdling);
 

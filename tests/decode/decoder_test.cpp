@@ -12,6 +12,10 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+using wire::HexByte;
+
 using Lines = std::vector<std::string>;
 
 class Decoder : public testing::Test {
@@ -77,17 +81,17 @@ TEST_F(Decoder, EveryRowOfTheTableGivesItsLine) {
 TEST_F(Decoder, LinesAreTheDevicesOwnWordsToTheLetter) {
   struct Case {
     Bytes answer;
-    const char* line;
+    std::string line;
   };
   const Case cases[] = {
-      {Frame({0x11}), "Включен (Idling) - 11h"},
-      {Frame({0x13, 0x62}), "Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"},
-      {Frame({0x17, 0x7A}), "Незадокументированная ошибка(Undocument error) - 17h+7Ah"},
-      {Frame({0x17, 0x7D}), "Возврат по ошибке длинны (Length error) - 17h+7Dh"},
-      {Frame({0x41}), "Подано питание с купюрой в приёмнике (Power up with bill in Acceptor) - 41h"},
-      {Frame({0x49, 0xA2}), "Ошибка мотора стекера (Stock motor failure) - 49h+A2h"},
-      {Frame({0x50}), "Подтверждено (ACK) - 50h"},
-      {Frame({0x8A, 0x61}), "Получение списка купюр (Currency assign) - 8Ah"},
+      {Frame({0x11}), logline::kIdling},
+      {Frame({0x13, 0x62}), logline::Escrow(2)},
+      {Frame({0x17, 0x7A}), logline::Reject(0x7A)},
+      {Frame({0x17, 0x7D}), logline::Reject(0x7D)},
+      {Frame({0x41}), logline::For(0x41)},
+      {Frame({0x49, 0xA2}), logline::For(0x49, 0xA2)},
+      {Frame({0x50}), logline::kAck},
+      {Frame({0x8A, 0x61}), logline::kCurrencyAssign},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Poll(c.answer), Lines{c.line});
@@ -117,12 +121,12 @@ TEST_F(Decoder, UnknownCodesAddNoLineButBecomeThePreviousAnswer) {
 }
 
 TEST_F(Decoder, TheSameAnswerTwiceInARowIsLoggedOnceAndAgainAfterSilence) {
-  EXPECT_EQ(Poll(Frame({0x11})), Lines{"Включен (Idling) - 11h"});
+  EXPECT_EQ(Poll(Frame({0x11})), Lines{logline::kIdling});
   EXPECT_EQ(Poll(Frame({0x11})), Lines{});
-  EXPECT_EQ(Poll(Frame({0x1A})), Lines{"Выключен (Inhibit) - 1Ah"});
+  EXPECT_EQ(Poll(Frame({0x1A})), Lines{logline::kInhibit});
   EXPECT_EQ(Poll({}), Lines{});
   EXPECT_EQ(Previous(1), Bytes{0});  // the empty string
-  EXPECT_EQ(Poll(Frame({0x1A})), Lines{"Выключен (Inhibit) - 1Ah"});
+  EXPECT_EQ(Poll(Frame({0x1A})), Lines{logline::kInhibit});
 }
 
 TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
@@ -131,14 +135,13 @@ TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
     Lines expected;
   };
   const Case cases[] = {
-      {{0x01, 0x05, 0x11}, {}},                          // L = 1: no status code
-      {{0x02, 0x05, 0x11}, {"Включен (Idling) - 11h"}},  // L = 2: single-byte rows only
-      {{0x02, 0x05, 0x13, 0x62}, {}},                    // ... so no escrow
-      {{0x03, 0x05, 0x13, 0x62}, {"Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h"}},
-      {{0xFC, 0x07, 0x14, 0x00, 0x00},
-       {"Укладка (Stacking) - 14h"}},  // wrong length and check: read all the same
-      {{0xFC, 0x05, 0x13}, {}},        // byte 3 did not arrive: it holds the cleared zero
-      {{0xFC, 0x05, 0x11}, {"Включен (Idling) - 11h"}},
+      {{0x01, 0x05, 0x11}, {}},                  // L = 1: no status code
+      {{0x02, 0x05, 0x11}, {logline::kIdling}},  // L = 2: single-byte rows only
+      {{0x02, 0x05, 0x13, 0x62}, {}},            // ... so no escrow
+      {{0x03, 0x05, 0x13, 0x62}, {logline::Escrow(2)}},
+      {{0xFC, 0x07, 0x14, 0x00, 0x00}, {logline::kStacking}},  // wrong length and check: read all the same
+      {{0xFC, 0x05, 0x13}, {}},  // byte 3 did not arrive: it holds the cleared zero
+      {{0xFC, 0x05, 0x11}, {logline::kIdling}},
       {{0x00, 0x05, 0x11}, {}},
   };
   for (const Case& c : cases) {
@@ -149,7 +152,7 @@ TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
 
 TEST_F(Decoder, SoundAnswersAreComparedOverTheWholeViewTailsIncluded) {
   // Without a clear before the receive, bytes beyond a short answer are what the buffer held.
-  EXPECT_EQ(Poll(Frame({0x11})), Lines{"Включен (Idling) - 11h"});
+  EXPECT_EQ(Poll(Frame({0x11})), Lines{logline::kIdling});
   pty.Write(Frame({0x11}));
   Main->SendFrame(StatusRequest);
   std::memset(Main->ExchangeBuffer + 6, 0x77, 200);  // a leftover in the tail of the buffer
@@ -188,9 +191,9 @@ class Acknowledge : public Decoder {
                    }};
 };
 
-const char* const kVendValid = "Данные верны (Vend valid) - 15h";
-const char* const kStacked = "Уложена (Stacked) - 16h";
-const char* const kIdling = "Включен (Idling) - 11h";
+using logline::kIdling;
+using logline::kStacked;
+using logline::kVendValid;
 
 TEST_F(Acknowledge, VendValidIsAcknowledgedAtOnceAndTheReplyDecoded) {
   Answers(Frame({0x15}), {});

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "decode/decoder.h"
+#include "host_frames.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
@@ -42,8 +43,8 @@ using process::OpenDescriptors;
 using process::ResidentBytes;
 
 const std::string kEscrow2 = logline::Escrow(2);
-const char* const kAckFrame = "FC 05 50 AA 05";
-const char* const kStatusFrame = "FC 05 11 27 56";
+const std::string& kAckFrame = hostframe::kAck;
+const std::string& kStatusFrame = hostframe::kStatus;
 
 // No tick may take longer than this: a receive pauses 65 ms, an acknowledgement chain six of them.
 constexpr auto kTickBound = 5s;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bill_road.h"
+#include "host_frames.h"
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
@@ -46,8 +47,9 @@ TEST_F(Road, ConnectReadsTheDeviceAndTheLineCarriesTheStartUpInOrder) {
   EXPECT_EQ(Main->ListBox1->Items[7], "08 - 2550");
   ASSERT_FALSE(Log().empty());
   EXPECT_EQ(Log().front(), kPowerUp);
-  EXPECT_EQ(sim.HostFrames(), (Lines{"FC 05 11 27 56", "FC 05 40 2B 15", "FC 05 88 6F 5F", "FC 05 89 E6 4E",
-                                     "FC 05 8A 7D 7C", "FC 06 C3 00 04 D6"}));
+  Lines connect = {hostframe::kStatus};
+  connect.insert(connect.end(), hostframe::kConnect.begin(), hostframe::kConnect.end());
+  EXPECT_EQ(sim.HostFrames(), connect);
   // After the reset the device initialises, then reports idling: the inhibit was released.
   EXPECT_TRUE(pacer.UntilLogged(kIdling));
 }
@@ -57,8 +59,8 @@ TEST_F(Road, ABillGoesThroughTheEscrowIntoTheStacker) {
   EXPECT_EQ(From(kEscrow2), (Lines{kEscrow2, kAck, kStacking, kVendValid, kStacked, kIdling}));
   // The Vend valid was acknowledged at once, and only once.
   const Lines frames = sim.HostFrames();
-  EXPECT_EQ(std::count(frames.begin(), frames.end(), "FC 05 50 AA 05"), 1);
-  EXPECT_EQ(std::count(frames.begin(), frames.end(), "FC 05 41 A2 04"), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kAck), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kStack1), 1);
 }
 
 TEST_F(Road, AReturnedBillComesBackOutAndARejectedOneSaysWhy) {

@@ -9,6 +9,9 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+
 using Clock = std::chrono::steady_clock;
 
 using Exchange = PortOnPty;

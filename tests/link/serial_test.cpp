@@ -16,6 +16,9 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+
 // The port opened on a fresh pseudo-terminal.
 using SerialLayer = PortOnPty;
 using PortOnAPseudoTerminal = PortOnPty;

@@ -19,7 +19,7 @@ class PortOnPty : public testing::Test {
   void TearDown() override { devlink::ClosePort(link); }
 
   // The first `n` bytes of the exchange buffer.
-  Bytes Head(int n) const { return Bytes(link.ExchangeBuffer, link.ExchangeBuffer + n); }
+  wire::Bytes Head(int n) const { return wire::Bytes(link.ExchangeBuffer, link.ExchangeBuffer + n); }
 
   PtyPair pty;
   ScopedEnv env{"ZANBREL_COM1", pty.SlavePath()};

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+using wire::Bytes;
+
 PtyPair::PtyPair() {
   char name[128] = {};
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -96,7 +98,7 @@ void Responder::Loop() {
     if (n <= 0) continue;
     pending.insert(pending.end(), buffer, buffer + n);
     // Frames from the host are whole stored frames: SYNC, then LNG bytes in all.
-    while (const std::optional<Bytes> frame = TakeFrame(pending)) {
+    while (const std::optional<Bytes> frame = wire::TakeFrame(pending)) {
       {
         std::lock_guard<std::mutex> guard(lock_);
         heard_.push_back({*frame, std::chrono::steady_clock::now()});

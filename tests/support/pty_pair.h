@@ -6,7 +6,7 @@
 //   PtyPair::HangUp  the device goes away: both sides closed
 //   ScopedEnv        sets an environment variable for one test (ZANBREL_COM1 and the like)
 //   Responder        a device thread: answers each frame the host sends through a function
-// The bytes, frames and check values are the wire kit's (wire.h), whose names these suites use as theirs.
+// The bytes are the wire kit's (wire.h).
 #pragma once
 
 #include <atomic>
@@ -20,8 +20,6 @@
 
 #include "wire.h"
 
-using namespace wire;
-
 class PtyPair {
  public:
   PtyPair();
@@ -31,11 +29,11 @@ class PtyPair {
 
   const std::string& SlavePath() const { return slavePath_; }
   int Master() const { return master_; }
-  void Write(const Bytes& bytes);
+  void Write(const wire::Bytes& bytes);
   // Reads until `count` bytes have come or `limit` has passed; returns what came.
-  Bytes Read(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(500));
+  wire::Bytes Read(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(500));
   // Whatever the host has sent so far, without waiting.
-  Bytes Drain();
+  wire::Bytes Drain();
   // Closes both sides, as a pulled adapter takes the device away.
   void HangUp();
 
@@ -59,12 +57,12 @@ class ScopedEnv {
 // recorded with the time it arrived and handed to the answer function, whose bytes are sent back at once.
 class Responder {
  public:
-  using Answer = std::function<Bytes(const Bytes& hostFrame)>;
+  using Answer = std::function<wire::Bytes(const wire::Bytes& hostFrame)>;
   Responder(PtyPair& pty, Answer answer);
   ~Responder();
 
   struct Heard {
-    Bytes frame;
+    wire::Bytes frame;
     std::chrono::steady_clock::time_point at;
   };
   std::vector<Heard> Frames();

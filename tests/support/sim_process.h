@@ -1,4 +1,5 @@
-// Test kit: id003-sim as a child process, with its trace in a fresh folder of the test's own.
+// Test kit: id003-sim as a child process (child_process.h), with its trace in a fresh folder of the
+// test's own.
 //
 //   SimProcess    starts the simulator with --trace (and --link, unless the arguments name one) in that
 //                 folder and reads the device path it prints first; empty when it did not start
@@ -15,13 +16,13 @@
 //   the destructor quits as Quit does and removes the folder
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "sim_trace.h"
 
 class SimProcess {
@@ -57,7 +58,5 @@ class SimProcess {
 
   std::string dir_, link_, trace_, device_;
   bool ownLink_ = false;
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  std::string outBuffer_;
+  std::unique_ptr<ChildProcess> process_;
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+
 using Lines = std::vector<std::string>;
 
 class PortListWindow : public MainWindowTest {

@@ -13,6 +13,9 @@
 
 namespace {
 
+using wire::Bytes;
+using wire::Frame;
+
 using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 

@@ -25,6 +25,7 @@ namespace {
 using fltkforms::FontFamily;
 using fltkforms::LogView;
 using fltkforms::NativeOf;
+using namespace std::chrono_literals;
 
 class TTestForm : public TForm {
  public:

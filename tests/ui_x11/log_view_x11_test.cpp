@@ -30,6 +30,7 @@ using fltkforms::LogView;
 using fltkforms::NativeOf;
 using fltkforms::TFltkFont;
 using fltkforms::WindowColour;
+using namespace std::chrono_literals;
 
 // The widget the log used to be: FLTK's text display, set up as it was, in a window of its own at the
 // same place within the window. It holds the same lines, each one after a line break but the first.

@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 bool Has(const std::string& line) {
   const auto& lines = Main->Memo1->Lines.Lines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();

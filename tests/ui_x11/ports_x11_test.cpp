@@ -27,6 +27,11 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
+using wire::Frame;
+using wire::Hex;
+
 // The opened list (FLTK's menu window) as the event loop last saw it, and the widest item's text.
 struct TMenuSnapshot {
   unsigned long window = 0;

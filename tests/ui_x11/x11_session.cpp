@@ -6,20 +6,17 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
+#include "child_process.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "platform/forms/fltk/widgets.h"
 
-extern char** environ;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -103,48 +100,16 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   ToolResult result;
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return result;
-  }
   const auto deadline = Clock::now() + limit;
-  bool open = true;
-  while (open && Clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      char chunk[4096];
-      const ssize_t n = read(out[0], chunk, sizeof chunk);
-      if (n > 0) {
-        result.out.append(chunk, static_cast<std::size_t>(n));
-      } else {
-        open = false;
-      }
-    }
+  try {
+    ChildProcess tool(argv, {ChildProcess::Input::Empty, ChildProcess::Output::Pipe, true});
+    result.out = tool.ReadToEnd(limit);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const std::optional<int> status = tool.WaitStatus(std::max(left, std::chrono::milliseconds(0)));
+    if (status) result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  } catch (const std::runtime_error&) {
+    // not started: status -1, no output
   }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return result;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 

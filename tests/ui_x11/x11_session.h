@@ -25,17 +25,17 @@
 
 #include "platform/forms/forms.h"
 
-using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
-bool Drive(const std::function<void()>& script, std::chrono::milliseconds limit = 60s);
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s);
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool Drive(const std::function<void()>& script, std::chrono::milliseconds limit = std::chrono::seconds(60));
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 struct ToolResult {
   int status = -1;  // exit status, or -1 when it did not end by itself
   std::string out;
 };
-ToolResult RunTool(const std::vector<std::string>& argv, std::chrono::milliseconds limit = 20s);
+ToolResult RunTool(const std::vector<std::string>& argv,
+                   std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 unsigned long WindowOf(const TForm& form);
 bool MapWindow(const TForm& form);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/frames.h"
+#include "log_lines.h"
 #include "message_loop.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/win32/win32_backend.h"
@@ -125,7 +126,7 @@ TEST_F(PortListWine, ConnectThroughAListedPortMappedToTheSimulator) {
   ASSERT_TRUE(Main->Connected);
   EXPECT_TRUE(Application->UnshownMessages.empty());
   ASSERT_FALSE(Main->Memo1->Lines.Lines().empty());
-  EXPECT_EQ(Main->Memo1->Lines.Lines().front(), "Подано питание (Power Up) - 40h");
+  EXPECT_EQ(Main->Memo1->Lines.Lines().front(), logline::kPowerUp);
   Sleep(100);  // the simulator's trace is written as it hears
   std::vector<std::string> heard = HostFrames(ReadTrace("Z:" + Environment("ZANBREL_SIM_TRACE")));
   heard.resize(std::min<std::size_t>(heard.size(), 6));

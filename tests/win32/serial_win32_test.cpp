@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_frames.h"
 #include "link/frames.h"
 #include "link/link.h"
 #include "platform/comm/port_names.h"
@@ -118,7 +119,7 @@ TEST_F(SerialWin32, AFrameGoesOutWholeAndTheAnswerComesBack) {
 
   const std::vector<std::string> heard = HostFrames();
   ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0], "FC 05 11 27 56");
+  EXPECT_EQ(heard[0], hostframe::kStatus);
 }
 
 TEST_F(SerialWin32, TheExchangeBufferTakesTheAnswerFromByteZero) {
