@@ -1,0 +1,166 @@
+# Holds every #include of src/ and sim/ to the layer map at the head of src/CMakeLists.txt
+# (ZANBREL_LAYERS), as the ctest test "layers" runs it:
+#
+#   cmake -DTOP=<the source tree> -P cmake/check-layers.cmake
+#
+# A file belongs to the layer whose folder is the longest that holds it (src/platform/comm/posix/ is
+# platform/comm's; src/platform/forms/fltk/ a layer of its own). An #include "..." is found as the
+# compiler finds it: beside the file, from src/, or else (a bare name such as "serial_api.h", found
+# through a library's include folders) wherever such a file is in src/; a generated one (the version)
+# by its own path. It may be of the file's own layer, of a layer the map says it may include, of those
+# that one may include, and so on down. Also:
+#   - in src/, the platforms' own headers (<windows.h>, <FL/...>, <termios.h>, <sys/...>, ...) only in a
+#     posix/, win32/ or fltk/ folder, or in platform/windows_api.h, the Windows API for the others (the
+#     simulator runs on Linux alone);
+#   - no #if on the platform anywhere (the build picks a folder instead);
+#   - sim/ includes nothing but its own files: the simulator shares no code with the tool.
+# Every file that breaks a rule is named with the line, and the test fails.
+cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED TOP)
+  message(FATAL_ERROR "check-layers: give the source tree as -DTOP=...")
+endif()
+
+# The map: the quoted rows of set(ZANBREL_LAYERS ...), each "folder : the folders it may include".
+file(READ ${TOP}/src/CMakeLists.txt cmakelists)
+string(FIND "${cmakelists}" "set(ZANBREL_LAYERS" start)
+set(rows "")
+if(start GREATER_EQUAL 0)
+  string(SUBSTRING "${cmakelists}" ${start} -1 block)
+  string(FIND "${block}" "\n)" end)  # the row that closes the set
+  string(SUBSTRING "${block}" 0 ${end} block)
+  # Each row's quoted text; the comments after the rows are not read.
+  string(REGEX MATCHALL "\n[ ]*\"[^\"]*\"" rows "${block}")
+  list(TRANSFORM rows REPLACE "^\n[ ]*" "")
+endif()
+if(NOT rows)
+  message(FATAL_ERROR "check-layers: no set(ZANBREL_LAYERS ...) in src/CMakeLists.txt")
+endif()
+set(layers "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\"[ ]*([^ :]+)[ ]*:(.*)\"$" "\\1" layer "${row}")
+  string(REGEX REPLACE "^\"[ ]*([^ :]+)[ ]*:(.*)\"$" "\\2" below "${row}")
+  string(STRIP "${below}" below)
+  string(REGEX REPLACE "[ ]+" ";" below "${below}")
+  list(APPEND layers ${layer})
+  set(below_${layer} ${below})
+  foreach(named IN LISTS layer below)
+    if(NOT EXISTS ${TOP}/src/${named})
+      message(FATAL_ERROR "check-layers: the map names ${named}, which is nothing of src/")
+    endif()
+  endforeach()
+endforeach()
+
+# What a layer may include: itself and, through the map, everything below it.
+function(reach layer out)
+  set(done ${layer})
+  set(todo ${below_${layer}})
+  while(todo)
+    list(POP_FRONT todo next)
+    if(next IN_LIST done)
+      continue()
+    endif()
+    list(APPEND done ${next})
+    list(APPEND todo ${below_${next}})
+  endwhile()
+  set(${out} ${done} PARENT_SCOPE)
+endfunction()
+
+# The layer of a path below src/: the longest folder of the map that holds it.
+function(layer_of path out)
+  set(best "")
+  foreach(layer IN LISTS layers)
+    string(LENGTH "${layer}" n)
+    string(LENGTH "${best}" m)
+    if((path STREQUAL layer OR path MATCHES "^${layer}/") AND n GREATER m)
+      set(best ${layer})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Whether a file below src/ is one a layer may include: its layer is within reach, or the file itself is.
+function(allowed reachable target out)
+  layer_of(${target} its)
+  if(its IN_LIST reachable OR target IN_LIST reachable)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(platform_headers "^(windows|winbase|winreg|shellapi|shlobj|commctrl|io)\\.h$|^(FL|X11|fontconfig|sys)/|^(termios|unistd|fcntl|pty|poll|spawn|dirent|dlfcn|pthread)\\.h$")
+set(platform_folder "/(posix|win32|fltk)/|^src/platform/windows_api\\.h$")
+set(platform_conditional "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif).*(_WIN32|_WIN64|__linux__|__unix__|__APPLE__|_MSC_VER|__MINGW)")
+
+file(GLOB_RECURSE sources RELATIVE ${TOP} ${TOP}/src/*.h ${TOP}/src/*.cpp ${TOP}/sim/*.h ${TOP}/sim/*.cpp)
+file(GLOB_RECURSE all_headers RELATIVE ${TOP}/src ${TOP}/src/*.h)
+set(faults 0)
+foreach(source IN LISTS sources)
+  get_filename_component(folder ${source} DIRECTORY)
+  file(STRINGS ${TOP}/${source} lines REGEX "^[ \t]*#[ \t]*(include|if|elif)")
+  if(source MATCHES "^src/")
+    string(REGEX REPLACE "^src/" "" path ${source})
+    layer_of(${path} layer)
+    if(NOT layer)
+      message(SEND_ERROR "${source}: in no layer of the map")
+      math(EXPR faults "${faults} + 1")
+      continue()
+    endif()
+    reach(${layer} reachable)
+  endif()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${platform_conditional}")
+      message(SEND_ERROR "${source}: a conditional on the platform: ${line}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      set(system ${CMAKE_MATCH_1})
+      if(source MATCHES "^src/" AND system MATCHES "${platform_headers}" AND NOT source MATCHES "${platform_folder}")
+        message(SEND_ERROR "${source}: the platform's own header <${system}> outside a platform folder")
+        math(EXPR faults "${faults} + 1")
+      endif()
+      continue()
+    endif()
+    if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    # As the compiler finds it: beside the file, from src/, else a file of that name anywhere in src/.
+    if(EXISTS ${TOP}/${folder}/${included})
+      file(RELATIVE_PATH found ${TOP} ${TOP}/${folder}/${included})
+    elseif(EXISTS ${TOP}/src/${included})
+      set(found src/${included})
+    else()
+      set(found "")
+      foreach(h IN LISTS all_headers)
+        if(h STREQUAL included OR h MATCHES "/${included}$")
+          set(found src/${h})
+        endif()
+      endforeach()
+      if(NOT found)
+        set(found src/${included})  # generated (the version): by its own path
+      endif()
+    endif()
+    if(source MATCHES "^sim/")
+      if(NOT found MATCHES "^sim/")
+        message(SEND_ERROR "${source}: includes \"${included}\" (${found}): the simulator shares no code")
+        math(EXPR faults "${faults} + 1")
+      endif()
+      continue()
+    endif()
+    string(REGEX REPLACE "^src/" "" target ${found})
+    allowed("${reachable}" ${target} ok)
+    if(NOT ok)
+      layer_of(${target} its)
+      message(SEND_ERROR "${source}: layer ${layer} includes \"${included}\" of layer '${its}', "
+                         "which is not below it (it may include: ${reachable})")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(faults GREATER 0)
+  message(FATAL_ERROR "check-layers: ${faults} includes break the layer map, in ${count} files")
+endif()
+message(STATUS "check-layers: the ${count} files of src/ and sim/ keep to the layer map")

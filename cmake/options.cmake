@@ -1,0 +1,28 @@
+# Every build option of the tree, in one place. The top CMakeLists.txt includes it, and so does the fuzz
+# project (fuzz/CMakeLists.txt), which sets its own choices first: a variable set before this file is
+# kept, as option() and the checks below leave it.
+#
+#   ZANBREL_TESTS     build the tests (ON)
+#   ZANBREL_BENCH     build the benchmarks, run by bench/run, never by the tests (ON)
+#   ZANBREL_SANITIZE  build with AddressSanitizer and UndefinedBehaviorSanitizer (OFF; scripts/sanitize)
+#   ZANBREL_WINDOW    build the form backend and the two programs (ON; the fuzz build leaves them out)
+#   ZANBREL_SERIAL    the serial operations: posix (termios, the default off Windows), win32 (the system's
+#                     own, the default on Windows), or the path of a source file that implements the
+#                     operations of platform/comm/posix/serial_api.h some other way (fuzz/fuzz_serial.cpp)
+#
+# Not an option: ZANBREL_PLATFORM, posix or win32, the folder each platform service is picked from.
+option(ZANBREL_TESTS "Build the tests" ON)
+option(ZANBREL_BENCH "Build the benchmarks (run by bench/run, never by the tests)" ON)
+option(ZANBREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ZANBREL_WINDOW "Build the form backend and the two programs" ON)
+
+if(NOT DEFINED ZANBREL_PLATFORM)
+  if(WIN32)
+    set(ZANBREL_PLATFORM win32)
+  else()
+    set(ZANBREL_PLATFORM posix)
+  endif()
+endif()
+if(NOT DEFINED ZANBREL_SERIAL)
+  set(ZANBREL_SERIAL ${ZANBREL_PLATFORM} CACHE STRING "Serial operations: posix, win32, or a source file")
+endif()
