@@ -35,6 +35,8 @@ wine_env_start() {
   wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /t REG_SZ /d "$ZANBREL_WINE_COM12" /f >>"$dir/wineboot.log" 2>&1
   # No window manager runs on the test display: Wine draws the windows' frames itself.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$dir/wineboot.log" 2>&1
+  # A program that crashes ends with a status instead of waiting on Wine's crash dialog.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$dir/wineboot.log" 2>&1
   # The port map is read when the server starts: start it again, with its services.
   wineserver -k 2>>"$log" || true
   wineserver -w 2>>"$log" || true
