@@ -3,18 +3,25 @@
 # kept, as option() and the checks below leave it.
 #
 #   ZANBREL_TESTS     build the tests (ON)
+#   ZANBREL_X11_TESTS with the tests, the suites that run the FLTK window on X servers of their own
+#                     (Xvfb), which also list their tests on one as they are built (ON; the Debian
+#                     package's build, without Xvfb, turns it off)
 #   ZANBREL_BENCH     build the benchmarks, run by bench/run, never by the tests (ON)
 #   ZANBREL_SANITIZE  build with AddressSanitizer and UndefinedBehaviorSanitizer (OFF; scripts/sanitize)
 #   ZANBREL_WINDOW    build the form backend and the two programs (ON; the fuzz build leaves them out)
 #   ZANBREL_SERIAL    the serial operations: posix (termios, the default off Windows), win32 (the system's
 #                     own, the default on Windows), or the path of a source file that implements the
 #                     operations of platform/comm/posix/serial_api.h some other way (fuzz/fuzz_serial.cpp)
+#   ZANBREL_INSTALL_DEBIAN_DOCS  install debian/copyright and the changelog into share/doc/zanbrel (ON;
+#                     a Debian package build installs them itself and turns it off)
 #
 # Not an option: ZANBREL_PLATFORM, posix or win32, the folder each platform service is picked from.
 option(ZANBREL_TESTS "Build the tests" ON)
+option(ZANBREL_X11_TESTS "Build the suites that run the FLTK window on X servers of their own (Xvfb)" ON)
 option(ZANBREL_BENCH "Build the benchmarks (run by bench/run, never by the tests)" ON)
 option(ZANBREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZANBREL_WINDOW "Build the form backend and the two programs" ON)
+option(ZANBREL_INSTALL_DEBIAN_DOCS "Install debian/copyright and the changelog into share/doc/zanbrel" ON)
 
 if(NOT DEFINED ZANBREL_PLATFORM)
   if(WIN32)
