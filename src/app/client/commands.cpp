@@ -23,7 +23,7 @@ bool Digits(const std::string& word) {
 bool Milliseconds(const std::string& word, unsigned& ms) {
   if (!Digits(word) || word.size() > 8) return false;
   const unsigned long value = std::stoul(word);
-  if (value > LongestWaitMs) return false;
+  if (value > kLongestWaitMs) return false;
   ms = static_cast<unsigned>(value);
   return true;
 }
@@ -36,14 +36,14 @@ std::string ParseSleep(const std::string& rest, Command& command) {
 // expect TEXT [MS]: a last word of digits after the text is the time to wait.
 std::string ParseExpect(const std::string& rest, Command& command) {
   command.text = rest;
-  command.ms = DefaultExpectMs;
+  command.ms = kDefaultExpectMs;
   const auto last = rest.find_last_of(" \t");
   if (last != std::string::npos) {
     const std::string tail = rest.substr(last + 1);
     if (Milliseconds(tail, command.ms)) {
       command.text = Trim(rest.substr(0, last));
     } else if (Digits(tail)) {
-      return "a wait of at most " + std::to_string(LongestWaitMs) + " ms";
+      return "a wait of at most " + std::to_string(kLongestWaitMs) + " ms";
     }
   }
   if (command.text.empty()) return "give the text to wait for";

@@ -21,8 +21,8 @@ namespace cli {
 class Session;
 struct Command;
 
-inline constexpr unsigned DefaultExpectMs = 10000;
-inline constexpr unsigned LongestWaitMs = 86400000;  // a day
+inline constexpr unsigned kDefaultExpectMs = 10000;
+inline constexpr unsigned kLongestWaitMs = 86400000;  // a day
 
 struct CommandRow {
   const char* name;       // "expect"

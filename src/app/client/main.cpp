@@ -35,20 +35,20 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(ProgramArguments(argc, argv), Program::Client, options, error)) {
     std::fprintf(stderr, "zanbrel-cli: %s\n\n%s", error.c_str(), Help().c_str());
-    return cli::ExitCannotStart;
+    return cli::kExitCannotStart;
   }
   if (options.help) {
     std::fputs(Help().c_str(), stdout);
-    return cli::ExitDone;
+    return cli::kExitDone;
   }
   if (options.version) {
     std::printf("zanbrel-cli %s\n", ZanbrelVersion);
-    return cli::ExitDone;
+    return cli::kExitDone;
   }
   Recording recording;
   if (!recording.Open(options, error)) {
     std::fprintf(stderr, "zanbrel-cli: %s\n", error.c_str());
-    return cli::ExitCannotStart;
+    return cli::kExitCannotStart;
   }
 
   Application->Initialize();

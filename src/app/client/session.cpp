@@ -124,7 +124,7 @@ void Session::Connect(const Command&) {
   if (window_.Connected) {
     Complain("connect: already connected");
   } else if (!Connected()) {
-    End(ExitCannotStart);
+    End(kExitCannotStart);
   }
 }
 
@@ -147,15 +147,15 @@ void Session::Expect(const Command& command) {
   until_ = Clock::now() + std::chrono::milliseconds(command.ms);
 }
 
-void Session::Quit(const Command&) { End(ExitDone); }
+void Session::Quit(const Command&) { End(kExitDone); }
 
 void Session::Start() {
-  if (!Connected()) End(ExitCannotStart);
+  if (!Connected()) End(kExitCannotStart);
 }
 
 Clock::time_point Session::Step(Clock::time_point now) {
   if (const int signal = StopSignal(); signal != 0) {
-    End(ExitSignalBase + signal);
+    End(kExitSignalBase + signal);
     return now;
   }
   if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
@@ -165,7 +165,7 @@ Clock::time_point Session::Step(Clock::time_point now) {
     } else if (now >= until_) {
       Complain("expect: \"" + waitingFor_.text + "\" not seen within " + std::to_string(waitingFor_.ms) +
                " ms");
-      End(ExitExpectFailed);
+      End(kExitExpectFailed);
       return now;
     }
   }
@@ -179,7 +179,7 @@ Clock::time_point Session::Step(Clock::time_point now) {
       if (command.row != nullptr) (this->*command.row->run)(command);
       return now;  // the next line, once the ticks that are due have run
     }
-    case InputLines::Got::End: End(ExitDone); return now;
+    case InputLines::Got::End: End(kExitDone); return now;
     case InputLines::Got::Nothing: break;
   }
   return look;

@@ -36,11 +36,11 @@ namespace cli {
 using Clock = headless::Clock;
 
 // How the client ends.
-inline constexpr int ExitDone = 0;          // quit, or the end of the input
-inline constexpr int ExitExpectFailed = 1;  // an expect that timed out
-inline constexpr int ExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
+inline constexpr int kExitDone = 0;          // quit, or the end of the input
+inline constexpr int kExitExpectFailed = 1;  // an expect that timed out
+inline constexpr int kExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
 // A signal (SIGINT, SIGTERM) disconnects and ends with 128 + its number, as a shell reports it.
-inline constexpr int ExitSignalBase = 128;
+inline constexpr int kExitSignalBase = 128;
 
 // Opens the window's port list as the operator does (COM1, COM2, then the machine's serial ports by
 // name: ttyUSB0, COM3) and chooses the item named `port`; a name the list does not hold becomes an item
@@ -107,7 +107,7 @@ class Session : public headless::Driver {
   Command waitingFor_;
   Clock::time_point until_{};
   bool ended_ = false;
-  int status_ = ExitDone;
+  int status_ = kExitDone;
 };
 
 void StopOnSignal(int signal);
