@@ -78,6 +78,11 @@ const std::array<AnswerRow, 55> AnswerTable{{
 
 namespace {
 
+base::Listeners<const AnswerRow&>& Hearers() {
+  static base::Listeners<const AnswerRow&> hearers;
+  return hearers;
+}
+
 bool Matches(const AnswerRow& row, const LpView& answer) {
   if (row.detail == kAnyDetail)
     return answer.Has(answer::kStatusCode) && answer.At(answer::kStatusCode) == row.code;
@@ -93,6 +98,7 @@ void Run(TLinkState& link, TStrings& log, int depth) {
       // Each row tests the buffer as it is now: after an acknowledgement, the nested run's answer.
       if (!Matches(row, answer)) continue;
       log.Add(row.line);
+      Hearers().Notify(row);
       if (row.acknowledge && depth < kMaxAckNesting) {
         devlink::SendFrame(link, AckFrame);
         devlink::ClearBuffer(link);
@@ -106,5 +112,7 @@ void Run(TLinkState& link, TStrings& log, int depth) {
 }  // namespace
 
 void ReceiveAndDecode(TLinkState& link, TStrings& log) { Run(link, log, 0); }
+
+base::Subscription HearRows(RowHeard listener) { return Hearers().Subscribe(std::move(listener)); }
 
 }  // namespace decode

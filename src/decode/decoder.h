@@ -11,11 +11,19 @@
 // No answer is validated: L is byte 0, and only bytes 2 and 3 select a row. A row that tests byte 2
 // needs L >= 2, one that also tests byte 3 needs L >= 3.
 //
+// Whoever wants to know which statuses the decoder acted on (the client's count of bills) hears each
+// matching row as its line is logged, before an acknowledgement goes out. Hearing changes nothing on the
+// wire or in the log.
+//
 //   AnswerTable       the 55 rows: codes in, line out
 //   ReceiveAndDecode  one receive and its decoding, with the acknowledgement's nested runs
+//   HearRows          hear every row the decoder acts on, for as long as the subscription is held
 #pragma once
 
 #include <array>
+#include <functional>
+
+#include "base/listeners.h"
 
 #include "link/link.h"
 #include "platform/forms/lines.h"
@@ -41,5 +49,9 @@ extern const std::array<AnswerRow, 55> AnswerTable;
 inline constexpr int kMaxAckNesting = 5;
 
 void ReceiveAndDecode(TLinkState& link, TStrings& log);
+
+// The listeners are the process's, as the line's taps are: on the window's thread only.
+using RowHeard = std::function<void(const AnswerRow& row)>;
+base::Subscription HearRows(RowHeard listener);
 
 }  // namespace decode
