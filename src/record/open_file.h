@@ -1,8 +1,9 @@
 // Opening a record file, one implementation per platform folder.
 //
-//   OpenForAppend  the file at a UTF-8 path, opened in binary mode for appending and created when it
-//                  is not there (Windows: through the Unicode API, whatever the code page); nullptr
-//                  with errno set when it cannot be opened
+//   OpenForAppend   the file at a UTF-8 path, opened in binary mode for appending and created when it
+//                   is not there (Windows: through the Unicode API, whatever the code page); nullptr
+//                   with errno set when it cannot be opened
+//   OpenForWriting  the same, but emptied when it is there
 #pragma once
 
 #include <cstdio>
@@ -11,5 +12,6 @@
 namespace record {
 
 std::FILE* OpenForAppend(const std::string& path);
+std::FILE* OpenForWriting(const std::string& path);
 
 }  // namespace record
