@@ -63,6 +63,7 @@ const CommandRow kCommands[] = {
     {"disconnect", "",          "", nullptr,     &Session::Disconnect, nullptr},
     {"sleep",      "MS",        "", ParseSleep,  &Session::Sleep,      nullptr},
     {"expect",     "TEXT [MS]", "default 10000", ParseExpect, &Session::Expect, nullptr},
+    {"summary",    "",          "", nullptr,     &Session::Summary,    nullptr},
     {"quit",       "",          "", nullptr,     &Session::Quit,       nullptr},
 };
 // clang-format on

@@ -3,6 +3,10 @@
 //   PrepareConsole  standard output and error carry UTF-8 lines ending in LF (Windows: binary mode,
 //                   and a console shows UTF-8); a reader gone from standard output ends no process
 //                   (POSIX: SIGPIPE ignored, the write just fails); SIGINT and SIGTERM call `onStop`
+//   HostName        the machine's name, UTF-8 ("" when the system does not say)
 #pragma once
 
+#include <string>
+
 void PrepareConsole(void (*onStop)(int signal));
+std::string HostName();

@@ -1,6 +1,6 @@
 // zanbrel-cli: the window's logic on a console, for test rigs. See session.h.
 //
-//   zanbrel-cli --port PORT [--log FILE] [--trace FILE]
+//   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]
 //   zanbrel-cli --help | --version
 #include <cstdio>
 #include <iostream>
@@ -12,6 +12,7 @@
 #include "app/common/options.h"
 #include "app/common/recording.h"
 #include "app/common/version.h"
+#include "record/whole_file.h"
 #include "ui/MUnit.h"
 
 namespace {
@@ -50,11 +51,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zanbrel-cli: %s\n", error.c_str());
     return cli::kExitCannotStart;
   }
+  record::WholeFile report;
+  if (!options.report.empty() && !report.Open(options.report, error)) {
+    std::fprintf(stderr, "zanbrel-cli: cannot open the report file %s: %s\n", options.report.c_str(),
+                 error.c_str());
+    return cli::kExitCannotStart;
+  }
 
   Application->Initialize();
   Application->SetTitleFromProgram(argv[0]);
   Application->CreateForm(Main);
   cli::Session session(*Main, std::cin, stdout, stderr);
+  if (report.IsOpen()) session.ReportTo(report);
   recording.Attach(*Main);
   cli::ChoosePort(*Main, options.port);
   return session.Run();

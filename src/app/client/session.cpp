@@ -4,6 +4,9 @@
 #include <csignal>
 #include <thread>
 
+#include "app/client/console.h"
+#include "record/record.h"
+
 namespace cli {
 
 namespace {
@@ -65,7 +68,15 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         std::fprintf(out_, "%s\n", line.c_str());
         std::fflush(out_);
         sinceExpect_.push_back(line);
-      })) {}
+        if (reportFile_ != nullptr)
+          report_.lines.push_back(record::Stamp(std::chrono::system_clock::now()) + " " + line);
+      })),
+      counted_(decode::HearRows([this](const decode::AnswerRow& row) { tally_.Hear(row); })) {}
+
+void Session::ReportTo(record::WholeFile& file) {
+  reportFile_ = &file;
+  report_.start = std::chrono::system_clock::now();
+}
 
 int Session::Run() {
   Application->SetBackend(&loop_);
@@ -110,11 +121,44 @@ void Session::PrintDevice() {
   std::fflush(out_);
 }
 
+void Session::Expected(ExpectRun::Ended ended, Clock::time_point now) {
+  waiting_ = Waiting::Nothing;
+  if (reportFile_ == nullptr) return;
+  report_.expects.push_back({waitingFor_.text, waitingFor_.ms,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - expectStarted_),
+                             ended});
+}
+
+void Session::WriteReport() {
+  report_.end = std::chrono::system_clock::now();
+  report_.hostname = HostName();
+  report_.properties = {{"port", window_.ComboBox1->Text()},
+                        {"boot", window_.Label4->Caption()},
+                        {"software", window_.Label5->Caption()}};
+  // The list's items are "01 - 10": the value as the list shows it. Before a connect read the channels,
+  // the list has none.
+  const std::vector<std::string>& items = window_.ListBox1->Items.Lines();
+  for (int channel = 1; channel <= decode::kBillChannels; ++channel) {
+    const std::size_t at = static_cast<std::size_t>(channel - 1);
+    const std::string item = at < items.size() ? items[at] : "";
+    const auto dash = item.find(" - ");
+    char name[16];
+    std::snprintf(name, sizeof name, "channel.%02d", channel);
+    report_.properties.emplace_back(name, dash == std::string::npos ? "" : item.substr(dash + 3));
+  }
+  for (auto& count : tally_.Now().Lines()) report_.properties.push_back(std::move(count));
+  std::string reason;
+  if (!reportFile_->Finish(report_.Xml(), reason))
+    Complain("cannot write the report " + reportFile_->Path() + ": " + reason);
+}
+
 void Session::End(int status) {
   if (ended_) return;
   ended_ = true;
   status_ = status;
+  if (waiting_ == Waiting::Expect) Expected(ExpectRun::Ended::CutShort, Clock::now());
   if (window_.Connected) Click(window_.ConButton);
+  if (reportFile_ != nullptr) WriteReport();
   headless::Driver::Quit();
 }
 
@@ -144,7 +188,14 @@ void Session::Sleep(const Command& command) {
 void Session::Expect(const Command& command) {
   waiting_ = Waiting::Expect;
   waitingFor_ = command;
-  until_ = Clock::now() + std::chrono::milliseconds(command.ms);
+  expectStarted_ = Clock::now();
+  until_ = expectStarted_ + std::chrono::milliseconds(command.ms);
+}
+
+void Session::Summary(const Command&) {
+  for (const auto& [name, value] : tally_.Now().Lines())
+    std::fprintf(out_, "# %s: %s\n", name.c_str(), value.c_str());
+  std::fflush(out_);
 }
 
 void Session::Quit(const Command&) { End(kExitDone); }
@@ -161,10 +212,11 @@ Clock::time_point Session::Step(Clock::time_point now) {
   if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
   if (waiting_ == Waiting::Expect) {
     if (Seen(waitingFor_.text)) {
-      waiting_ = Waiting::Nothing;
+      Expected(ExpectRun::Ended::Seen, now);
     } else if (now >= until_) {
       Complain("expect: \"" + waitingFor_.text + "\" not seen within " + std::to_string(waitingFor_.ms) +
                " ms");
+      Expected(ExpectRun::Ended::TimedOut, now);
       End(kExitExpectFailed);
       return now;
     }

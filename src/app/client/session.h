@@ -8,13 +8,18 @@
 // signal is looked for at least every 100 ms.
 //
 // Every way the session ends goes through End, with its status: the end of the input, quit, an expect
-// that timed out, a connect that failed, a signal. End disconnects when connected and ends the loop.
+// that timed out, a connect that failed, a signal. End disconnects when connected, writes the report
+// when one was asked for (report.h), and ends the loop.
+//
+// The session counts the statuses the decoder acts on (decode/tally.h) from its start; `summary`
+// prints the counts, and the report holds them.
 //
 //   Exit...       the statuses the client ends with
 //   InputLines    the lines of an input stream, read on a thread of their own, which wakes the loop
 //   ChoosePort    the port list's item for --port, chosen as the operator chooses it
-//   Session       Run the session to its end; its status. Press, Connect, Disconnect, Sleep, Expect,
-//                 Quit: what the commands do (the command table's actions)
+//   Session       Run the session to its end; its status. ReportTo: the file the report goes to.
+//                 Press, Connect, Disconnect, Sleep, Expect, Summary, Quit: what the commands do (the
+//                 command table's actions)
 //   StopOnSignal  the signal handler's side: StopSignal is the signal that came, 0 while none did
 #pragma once
 
@@ -27,8 +32,11 @@
 #include <vector>
 
 #include "app/client/commands.h"
+#include "app/client/report.h"
 #include "base/listeners.h"
+#include "decode/tally.h"
 #include "platform/forms/headless/headless_backend.h"
+#include "record/whole_file.h"
 #include "ui/MUnit.h"
 
 namespace cli {
@@ -70,6 +78,9 @@ class Session : public headless::Driver {
   // Prints what `window`'s log gains from now on; reads the commands from `in`.
   Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err);
 
+  // The session's report goes to `file` (open) when it ends: the lines the log gains and the expects
+  // from now on.
+  void ReportTo(record::WholeFile& file);
   // Runs the window's logic on the session's loop until the session ends; its status.
   int Run();
 
@@ -79,6 +90,7 @@ class Session : public headless::Driver {
   void Disconnect(const Command& command);
   void Sleep(const Command& command);
   void Expect(const Command& command);
+  void Summary(const Command& command);
   void Quit(const Command& command);
 
   // The loop's side (headless::Driver).
@@ -93,7 +105,11 @@ class Session : public headless::Driver {
   void Complain(const std::string& message);
   // An expect's text among the lines printed since the previous expect was met; those up to it go.
   bool Seen(const std::string& text);
-  // The one way the session ends: the status, a disconnect when connected, the end of the loop.
+  // An expect is over: the report's testcase.
+  void Expected(ExpectRun::Ended ended, Clock::time_point now);
+  void WriteReport();
+  // The one way the session ends: the status, a disconnect when connected, the report, the end of the
+  // loop.
   void End(int status);
 
   TMain& window_;
@@ -102,6 +118,11 @@ class Session : public headless::Driver {
   headless::HeadlessBackend loop_;
   InputLines input_;
   base::Subscription printed_;
+  decode::Tally tally_;
+  base::Subscription counted_;
+  record::WholeFile* reportFile_ = nullptr;
+  RunReport report_;
+  Clock::time_point expectStarted_{};
   std::vector<std::string> sinceExpect_;
   enum class Waiting { Nothing, Sleep, Expect } waiting_ = Waiting::Nothing;
   Command waitingFor_;

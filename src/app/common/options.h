@@ -3,7 +3,7 @@
 // manual pages to the table all read it.
 //
 //   zanbrel      [--log FILE] [--trace FILE] | --help | --version
-//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] | --help | --version
+//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] | --help | --version
 //
 // An option's value follows it as the next word or after "=" (--log=FILE). An option given twice: the
 // last one counts (kLastOneCounts).
@@ -20,9 +20,10 @@
 #include <vector>
 
 struct Options {
-  std::string log;    // empty: no log file
-  std::string trace;  // empty: no trace file
-  std::string port;   // the client's --port
+  std::string log;     // empty: no log file
+  std::string trace;   // empty: no trace file
+  std::string port;    // the client's --port
+  std::string report;  // the client's --report; empty: no report
   bool help = false;
   bool version = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/client/console.h"
+#include "platform/text/utf16.h"
 
 void PrepareConsole(void (*onStop)(int)) {
   _setmode(_fileno(stdout), _O_BINARY);
@@ -15,4 +16,11 @@ void PrepareConsole(void (*onStop)(int)) {
   // Ctrl+C and Ctrl+Break in the console arrive as SIGINT; SIGTERM only from within the program.
   std::signal(SIGINT, onStop);
   std::signal(SIGTERM, onStop);
+}
+
+std::string HostName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &length)) return {};
+  return text::Utf16ToUtf8(std::wstring_view(name, length));
 }
