@@ -1,5 +1,6 @@
 // The answer decoder on a real pseudo-terminal, the test playing the device.
 #include "decode/decoder.h"
+#include "decode/tally.h"
 
 #include <cstring>
 
@@ -129,6 +130,44 @@ TEST_F(Decoder, TheSameAnswerTwiceInARowIsLoggedOnceAndAgainAfterSilence) {
   EXPECT_EQ(Poll(Frame({0x1A})), Lines{logline::kInhibit});
 }
 
+using Named = std::vector<std::pair<std::string, std::string>>;
+
+// The tally hears the rows the decoder acted on: what it logged, not what came over the line.
+TEST_F(Decoder, TheTallyCountsTheBillsFromTheRowsTheDecoderActedOn) {
+  decode::Tally tally;
+  const base::Subscription heard = decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
+  const Bytes damaged = Frame({0x05});  // no row: the decoder logs nothing and acts on nothing
+  const Bytes road[] = {
+      // A bill on channel 1 (escrow code 61h) stacked.
+      Frame({0x11}), Frame({0x12}), Frame({0x13, 0x61}), Frame({0x14}), Frame({0x15}), Frame({0x16}),
+      // A bill on channel 8 returned; its escrow reported again after a damaged answer is the same bill.
+      Frame({0x11}), Frame({0x12}), Frame({0x13, 0x68}), damaged, Frame({0x13, 0x68}), Frame({0x18}),
+      // A 16h with no bill in escrow, and an escrow code no channel has: no bill.
+      Frame({0x16}), Frame({0x13, 0x69}),
+      // Two rejections for one reason, one for another; the same one around a damaged answer is one.
+      Frame({0x12}), Frame({0x17, 0x75}), damaged, Frame({0x17, 0x75}), Frame({0x12}), Frame({0x17, 0x75}),
+      Frame({0x12}), Frame({0x17, 0x7A}),
+      // A failure reported twice, with Idling between, and one with a detail no row has.
+      Frame({0x49, 0xA2}), Frame({0x11}), Frame({0x49, 0xA2}), Frame({0x49, 0xA3}),
+      // A bill on channel 2 stacked: the counts go on.
+      Frame({0x11}), Frame({0x12}), Frame({0x13, 0x62}), Frame({0x14}), Frame({0x16}), Frame({0x11})};
+  for (const Bytes& answer : road) Poll(answer);
+  EXPECT_EQ(tally.Now().Lines(), (Named{{"bills.escrowed", "3"},
+                                        {"bills.stacked", "2"},
+                                        {"bills.stacked.channel.01", "1"},
+                                        {"bills.stacked.channel.02", "1"},
+                                        {"bills.returned", "1"},
+                                        {"bills.rejected", "3"},
+                                        {"rejects.75", "2"},
+                                        {"rejects.7A", "1"},
+                                        {"failures.A2", "2"}}));
+  // Nothing heard, nothing counted: the counts start at zero and name only what was seen.
+  EXPECT_EQ(decode::Tally().Now().Lines(), (Named{{"bills.escrowed", "0"},
+                                                  {"bills.stacked", "0"},
+                                                  {"bills.returned", "0"},
+                                                  {"bills.rejected", "0"}}));
+}
+
 TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
   struct Case {
     Bytes received;
@@ -214,6 +253,17 @@ TEST_F(Acknowledge, ALaterRowInTheReplyIsLoggedByTheNestedRunAndByTheOuterScan) 
   Answers(Frame({0x15}), Frame({0x16}));
   EXPECT_EQ(Exchange(), (Lines{kVendValid, kStacked, kStacked}));
   EXPECT_EQ(Previous(5), Frame({0x16}));
+}
+
+TEST_F(Acknowledge, AStackedLoggedTwiceByTheNestedRunAndTheOuterScanIsOneBill) {
+  decode::Tally tally;
+  const base::Subscription heard = decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
+  Answers(Frame({0x13, 0x64}), {});
+  Exchange();
+  Answers(Frame({0x15}), Frame({0x16}));
+  EXPECT_EQ(Exchange(), (Lines{kVendValid, kStacked, kStacked}));
+  EXPECT_EQ(tally.Now().stacked, 1);
+  EXPECT_EQ(tally.Now().stackedOnChannel[3], 1);
 }
 
 TEST_F(Acknowledge, AReplyEqualToTheAnswerBeforeIsLoggedOnlyByTheOuterScan) {
