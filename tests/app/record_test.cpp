@@ -15,6 +15,7 @@
 #include "pacer.h"
 #include "pty_pair.h"
 #include "record/record.h"
+#include "record/whole_file.h"
 #include "sim_process.h"
 
 namespace {
@@ -68,6 +69,51 @@ TEST(RecordFile, HexIsUpperCaseWithOneSpaceBetweenBytes) {
   const unsigned char bytes[] = {0xFC, 0x05, 0x11, 0x27, 0x56, 0x0a};
   EXPECT_EQ(record::HexBytes(bytes, sizeof bytes), "FC 05 11 27 56 0A");
   EXPECT_EQ(record::HexBytes(bytes, 0), "");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// A reader finds the file that was there until the new one is whole, then all of it, and never the part.
+TEST(WholeFile, TheContentReplacesTheFileInOneRenameOrNotAtAll) {
+  const std::string path = testing::TempDir() + "/whole-" + std::to_string(getpid()) + ".xml";
+  std::ofstream(path) << "the run before";
+  {
+    record::WholeFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(path, reason)) << reason;
+    EXPECT_TRUE(Exists(path + ".part"));
+    EXPECT_EQ(ReadAll(path), "the run before");
+    ASSERT_TRUE(file.Finish("<testsuites/>\n", reason)) << reason;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(Exists(path + ".part"));
+    EXPECT_EQ(ReadAll(path), "<testsuites/>\n");
+  }
+  {
+    // Never finished (a program that went before its end): its part goes, the file stays as it was.
+    record::WholeFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(path, reason)) << reason;
+  }
+  EXPECT_FALSE(Exists(path + ".part"));
+  EXPECT_EQ(ReadAll(path), "<testsuites/>\n");
+  std::remove(path.c_str());
+
+  // A path that cannot take the file is refused at the open, before anything is written.
+  const std::string folder = testing::TempDir();
+  const std::pair<std::string, std::string> refused[] = {
+      {"/nonexistent/zanbrel/report.xml", "No such file or directory"}, {folder, "Is a directory"}};
+  for (const auto& [where, why] : refused) {
+    record::WholeFile file;
+    std::string reason;
+    EXPECT_FALSE(file.Open(where, reason)) << where;
+    EXPECT_EQ(reason, why);
+    EXPECT_FALSE(file.IsOpen());
+  }
 }
 
 TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {

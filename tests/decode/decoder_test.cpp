@@ -135,7 +135,8 @@ using Named = std::vector<std::pair<std::string, std::string>>;
 // The tally hears the rows the decoder acted on: what it logged, not what came over the line.
 TEST_F(Decoder, TheTallyCountsTheBillsFromTheRowsTheDecoderActedOn) {
   decode::Tally tally;
-  const base::Subscription heard = decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
+  const base::Subscription heard =
+      decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
   const Bytes damaged = Frame({0x05});  // no row: the decoder logs nothing and acts on nothing
   const Bytes road[] = {
       // A bill on channel 1 (escrow code 61h) stacked.
@@ -257,7 +258,8 @@ TEST_F(Acknowledge, ALaterRowInTheReplyIsLoggedByTheNestedRunAndByTheOuterScan) 
 
 TEST_F(Acknowledge, AStackedLoggedTwiceByTheNestedRunAndTheOuterScanIsOneBill) {
   decode::Tally tally;
-  const base::Subscription heard = decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
+  const base::Subscription heard =
+      decode::HearRows([&tally](const decode::AnswerRow& row) { tally.Hear(row); });
   Answers(Frame({0x13, 0x64}), {});
   Exchange();
   Answers(Frame({0x15}), Frame({0x16}));
