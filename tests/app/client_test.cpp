@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "app/client/commands.h"
+#include "app/client/report.h"
 #include "app/client/session.h"
 #include "child_process.h"
 #include "host_frames.h"
@@ -62,6 +64,18 @@ class Program : public ChildProcess {
     }
     return false;
   }
+  // Waits until standard output holds `text` `count` times.
+  bool WaitForCount(const std::string& text, int count, std::chrono::milliseconds limit = 15s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string out = Out();
+      int seen = 0;
+      for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++seen;
+      if (seen >= count) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
   // Standard output without the "# " lines: the log's lines.
   Lines LogLines() const {
     Lines lines;
@@ -81,6 +95,132 @@ Lines NotPolls(const Lines& frames) {
 
 const Lines kConnectLines = {logline::kPowerUp, logline::kAck, logline::For(0x88), logline::For(0x89),
                              logline::kCurrencyAssign};
+
+using Named = std::vector<std::pair<std::string, std::string>>;
+
+// The report as an XML parser reads it (junit-read.py, Python's own): every element in document order
+// with its attributes, and the lines of <system-out>.
+struct XmlElement {
+  std::string tag;
+  Named attributes;
+  std::string operator[](const std::string& name) const {
+    for (const auto& [key, value] : attributes)
+      if (key == name) return value;
+    return "(none)";
+  }
+};
+
+struct ReadReport {
+  explicit ReadReport(const std::string& path) {
+    ChildProcess reader({ZANBREL_PYTHON, ZANBREL_JUNIT_READ, path}, {ChildProcess::Input::Empty});
+    const std::string text = reader.ReadToEnd(30s);
+    parsed = reader.Wait(30s) == 0;
+    for (const std::string& line : SplitLines(text)) {
+      if (line.rfind("|", 0) == 0) {
+        out.push_back(line.substr(1));
+        continue;
+      }
+      std::istringstream fields(line);
+      XmlElement element;
+      std::getline(fields, element.tag, '\t');
+      for (std::string field; std::getline(fields, field, '\t');) {
+        const auto equals = field.find('=');
+        element.attributes.emplace_back(field.substr(0, equals), field.substr(equals + 1));
+      }
+      elements.push_back(element);
+    }
+  }
+  std::vector<XmlElement> All(const std::string& tag) const {
+    std::vector<XmlElement> found;
+    std::copy_if(elements.begin(), elements.end(), std::back_inserter(found),
+                 [&tag](const XmlElement& e) { return e.tag == tag; });
+    return found;
+  }
+  // The properties as name and value, in order.
+  Named Properties() const {
+    Named named;
+    for (const XmlElement& property : All("property"))
+      named.emplace_back(property["name"], property["value"]);
+    return named;
+  }
+
+  bool parsed = false;
+  std::vector<XmlElement> elements;
+  Lines out;
+};
+
+const std::regex kStamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+const std::regex kSeconds(R"(\d+\.\d{3})");
+
+// What every JUnit reader needs of the file, whatever the run: one suite in <testsuites> with its counts,
+// its time and host; the properties' times last; each testcase's class, name and time; a failure a
+// testcase's only child. The testcases' names and failures are returned in order ("name" or
+// "name: message").
+Lines HoldsWhatJUnitReadersNeed(const ReadReport& report, std::size_t tests, int failures) {
+  EXPECT_TRUE(report.parsed);
+  Lines cases;
+  if (report.elements.size() < 3) {
+    ADD_FAILURE() << "no suite";
+    return cases;
+  }
+  EXPECT_EQ(report.elements[0].tag, "testsuites");
+  EXPECT_EQ(report.elements[0].attributes, Named{});
+  const XmlElement& suite = report.elements[1];
+  EXPECT_EQ(suite.tag, "testsuite");
+  std::vector<std::string> names;
+  for (const auto& attribute : suite.attributes) names.push_back(attribute.first);
+  EXPECT_EQ(names,
+            (Lines{"name", "tests", "failures", "errors", "skipped", "timestamp", "hostname", "time"}));
+  EXPECT_EQ(suite["name"], "zanbrel-cli");
+  EXPECT_EQ(suite["tests"], std::to_string(tests));
+  EXPECT_EQ(suite["failures"], std::to_string(failures));
+  EXPECT_EQ(suite["errors"], "0");
+  EXPECT_EQ(suite["skipped"], "0");
+  EXPECT_TRUE(std::regex_match(suite["timestamp"], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
+      << suite["timestamp"];
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(suite["hostname"], host);
+  EXPECT_TRUE(std::regex_match(suite["time"], kSeconds)) << suite["time"];
+  EXPECT_EQ(report.elements[2].tag, "properties");
+  const Named properties = report.Properties();
+  if (properties.size() >= 2) {
+    EXPECT_EQ(properties[properties.size() - 2].first, "start");
+    EXPECT_TRUE(std::regex_match(properties[properties.size() - 2].second, kStamp));
+    EXPECT_EQ(properties.back().first, "end");
+    EXPECT_TRUE(std::regex_match(properties.back().second, kStamp));
+  }
+  for (std::size_t i = 0; i < report.elements.size(); ++i) {
+    const XmlElement& element = report.elements[i];
+    if (element.tag == "testcase") {
+      EXPECT_EQ(element["classname"], "zanbrel-cli");
+      EXPECT_TRUE(std::regex_match(element["time"], kSeconds)) << element["time"];
+      cases.push_back(element["name"]);
+    } else if (element.tag == "failure") {
+      EXPECT_EQ(report.elements[i - 1].tag, "testcase");
+      if (!cases.empty()) cases.back() += ": " + element["message"];
+    }
+  }
+  EXPECT_EQ(report.All("testcase").size(), tests);
+  EXPECT_EQ(report.elements.back().tag, "system-out");
+  for (const std::string& line : report.out)
+    EXPECT_TRUE(
+        std::regex_search(line, std::regex("^" + std::string(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )"))))
+        << line;
+  return cases;
+}
+
+Lines AfterStamps(const Lines& lines) {
+  Lines texts;
+  for (const std::string& line : lines) texts.push_back(line.substr(24));
+  return texts;
+}
+
+const Named kSimDevice = {{"boot", "B102"},       {"software", "ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15"},
+                          {"channel.01", "10"},   {"channel.02", "20"},
+                          {"channel.03", "50"},   {"channel.04", "100"},
+                          {"channel.05", "200"},  {"channel.06", "500"},
+                          {"channel.07", "1000"}, {"channel.08", "2000"}};
 
 TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
   struct Case {
@@ -119,6 +259,23 @@ TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
     EXPECT_EQ(command.text, c.text) << c.line;
     EXPECT_EQ(command.error, c.error) << c.line;
   }
+}
+
+TEST(ClientReport, EveryTextIsEscapedAndWhatXmlForbidsIsReplaced) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+      {"\t\n\r", "&#9;&#10;&#13;"},  // kept in an attribute's value, which reads them as spaces raw
+      {std::string("\x00\x01\x1F\x7F", 4), r + r + r + "\x7F"},
+      {"Ж € \xF0\x9F\x98\x80", "Ж € \xF0\x9F\x98\x80"},
+      {"\xFF!", r + "!"},                   // not UTF-8
+      {"\xC0\xAF", r + r},                  // an overlong '/'
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xEF\xBF\xBE", r},                  // U+FFFE, no character of XML
+      {"\xE2\x82", r + r},                  // cut short
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(cli::XmlText(text), escaped) << text;
 }
 
 class Client : public testing::Test {
@@ -169,6 +326,135 @@ TEST_F(Client, TheRigScriptStacksABillAndTheFilesHoldItsRoad) {
   Lines expected = kConnect;
   expected.insert(expected.end(), {hostframe::kStack1, hostframe::kAck});
   EXPECT_EQ(NotPolls(sim.HostFrames()), expected);
+}
+
+// A road of bills on the simulator: two stacked from two channels, one returned, one rejected, a
+// failure. The counts come from the statuses the decoder acted on; summary prints them at once and the
+// report holds them with the device, the expects and the log.
+TEST_F(Client, TheReportAndTheSummaryCountTheBillsOfARoad) {
+  const std::string base = testing::TempDir() + "/client-road-" + std::to_string(getpid());
+  const std::string report = base + ".xml", log = base + ".log";
+  std::remove(report.c_str());
+  std::remove(log.c_str());
+  Program client(Args({"--report", report, "--log", log}));
+  client.Input(
+      "expect Escrow 15000\nstack1\nexpect Stacked\n"
+      "expect Escrow 15000\nstack2\nexpect Stacked\n"
+      "expect Escrow 15000\nreturn\nexpect Returning\n"
+      "expect 17h+75h 15000\nexpect 49h+A2h 15000\nsummary\nquit\n");
+  // Each step once the device idles again after the one before.
+  const char* steps[] = {"insert 2", "insert 5", "insert 3", "reject 75"};
+  int idling = 0;
+  for (const char* step : steps) {
+    ASSERT_TRUE(client.WaitForCount(kIdling, ++idling)) << step << "\n" << client.Out();
+    ASSERT_TRUE(sim.Send(step));
+  }
+  ASSERT_TRUE(client.WaitForCount(kIdling, ++idling)) << client.Out();
+  ASSERT_TRUE(sim.Send("fail A2"));
+  ASSERT_EQ(client.Wait(), 0) << client.Err();
+  EXPECT_EQ(client.Err(), "");
+
+  const Named counts = {{"bills.escrowed", "3"},
+                        {"bills.stacked", "2"},
+                        {"bills.stacked.channel.02", "1"},
+                        {"bills.stacked.channel.05", "1"},
+                        {"bills.returned", "1"},
+                        {"bills.rejected", "1"},
+                        {"rejects.75", "1"},
+                        {"failures.A2", "1"}};
+  Lines summary;
+  for (const auto& [name, value] : counts) summary.push_back("# " + name + ": " + value);
+  const std::string out = client.Out();
+  const auto at = out.find("# bills.escrowed");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(SplitLines(out.substr(at)), summary);
+
+  const ReadReport read(report);
+  EXPECT_EQ(HoldsWhatJUnitReadersNeed(read, 8, 0),
+            (Lines{"expect Escrow", "expect Stacked", "expect Escrow", "expect Stacked", "expect Escrow",
+                   "expect Returning", "expect 17h+75h", "expect 49h+A2h"}));
+  Named expected = {{"port", sim.LinkPath()}};
+  expected.insert(expected.end(), kSimDevice.begin(), kSimDevice.end());
+  expected.insert(expected.end(), counts.begin(), counts.end());
+  const Named properties = read.Properties();
+  ASSERT_EQ(properties.size(), expected.size() + 2);
+  EXPECT_EQ(Named(properties.begin(), properties.end() - 2), expected);
+  // The log's lines, each after its time, as the log file has them.
+  EXPECT_EQ(AfterStamps(read.out), client.LogLines());
+  EXPECT_EQ(AfterStamps(read.out), AfterStamps(SplitLines(ReadFile(log))));
+  EXPECT_FALSE(std::ifstream(report + ".part").good());
+}
+
+// However the run ends, the report is written, whole: the testcases say which expect failed and how.
+TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> simArgs;
+    std::string input;  // closed after it, unless a signal ends the run
+    int signal;         // sent once the device is read, 0 for none
+    int status;
+    Lines cases;   // a message that ends in "..." is its beginning
+    Named device;  // boot and software
+  };
+  const std::string device = "41 3C 26 01 22 42 C6 00";  // A<&, a control byte, "B, Ж, the end
+  const Case cases[] = {
+      {"the end of the input",
+       {"--software-hex", device},
+       "expect Idling\n",
+       0,
+       0,
+       {"expect Idling"},
+       {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}}},
+      {"an expect that timed out",
+       {},
+       "expect Idling\nexpect <a href=\"x\">&'b' \x01 300\nstack1\n",
+       0,
+       1,
+       {"expect Idling", "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"},
+       {}},
+      {"a signal",
+       {},
+       "expect Idling\nexpect Never 60000\n",
+       SIGTERM,
+       128 + SIGTERM,
+       {"expect Idling", "expect Never: the run ended after ..."},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    SimProcess sim(c.simArgs);
+    const std::string report = testing::TempDir() + "/client-end-" + std::to_string(getpid()) + ".xml";
+    std::remove(report.c_str());
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--report", report});
+    client.Input(c.input);
+    if (c.signal != 0) {
+      ASSERT_TRUE(client.WaitForOut(kIdling));
+      client.Signal(c.signal);
+    } else {
+      client.CloseInput();
+    }
+    EXPECT_EQ(client.Wait(), c.status) << client.Err();
+    const ReadReport read(report);
+    const int failures =
+        static_cast<int>(std::count_if(c.cases.begin(), c.cases.end(), [](const std::string& name) {
+          return name.find(": ") != std::string::npos;
+        }));
+    const Lines got = HoldsWhatJUnitReadersNeed(read, c.cases.size(), failures);
+    ASSERT_EQ(got.size(), c.cases.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const std::string& want = c.cases[i];
+      if (want.size() > 3 && want.compare(want.size() - 3, 3, "...") == 0) {
+        EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3));
+        EXPECT_TRUE(std::regex_search(got[i], std::regex(" \\d+ ms$"))) << got[i];
+      } else {
+        EXPECT_EQ(got[i], want);
+      }
+    }
+    const Named properties = read.Properties();
+    ASSERT_GE(properties.size(), 3u);
+    for (std::size_t i = 0; i < c.device.size(); ++i) EXPECT_EQ(properties[1 + i], c.device[i]);
+    EXPECT_EQ(AfterStamps(read.out), client.LogLines());
+  }
 }
 
 TEST_F(Client, EachCommandSendsItsButtonsFrameAndTheEndOfInputDisconnects) {
@@ -276,6 +562,9 @@ TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
       {{"--port", "no/such/zanbrel-port"}, "Ошибка подключения!!!\nno/such/zanbrel-port: no such device\n"},
       {{"--port", "COM1", "--log", "/nonexistent/zanbrel/log.txt"},
        "zanbrel-cli: cannot open the log file /nonexistent/zanbrel/log.txt: No such file or directory\n"},
+      {{"--port", "COM1", "--report", "/nonexistent/zanbrel/report.xml"},
+       "zanbrel-cli: cannot open the report file /nonexistent/zanbrel/report.xml: No such file or "
+       "directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {ZANBREL_CLI_PATH};
@@ -322,7 +611,10 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
        "zanbrel: cannot open the trace file /nonexistent/zanbrel/trace.txt: No such file or directory\n"},
       {{ZANBREL_PATH, "--log"}, 2, "", "zanbrel: --log needs a value\n\nUsage: zanbrel"},
       {{ZANBREL_CLI_PATH, "--version"}, 0, "zanbrel-cli 1.0.0\n", ""},
-      {{ZANBREL_CLI_PATH, "--help"}, 0, "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE]\n", ""},
+      {{ZANBREL_CLI_PATH, "--help"},
+       0,
+       "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]\n",
+       ""},
   };
   for (const Case& c : cases) {
     Program program(c.args, false);
