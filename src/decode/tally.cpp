@@ -19,7 +19,7 @@ std::string TwoDigits(const char* format, int value) {
 std::vector<std::pair<std::string, std::string>> Counts::Lines() const {
   std::vector<std::pair<std::string, std::string>> lines = {{"bills.escrowed", std::to_string(escrowed)},
                                                             {"bills.stacked", std::to_string(stacked)}};
-  for (int channel = 1; channel <= kBillChannels; ++channel) {
+  for (int channel = 1; channel <= answer::kChannelCount; ++channel) {
     if (const int count = stackedOnChannel[channel - 1]; count > 0)
       lines.emplace_back("bills.stacked.channel." + TwoDigits("%02d", channel), std::to_string(count));
   }

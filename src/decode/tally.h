@@ -26,13 +26,12 @@
 
 namespace decode {
 
-inline constexpr int kBillChannels = 8;
 inline constexpr Byte kFirstEscrowCode = 0x61;  // channel 1
 
 struct Counts {
   int escrowed = 0;
   int stacked = 0;
-  std::array<int, kBillChannels> stackedOnChannel{};  // [0] is channel 1
+  std::array<int, answer::kChannelCount> stackedOnChannel{};  // [0] is channel 1
   int returned = 0;
   int rejected = 0;
   std::map<int, int> rejects;   // a reason code (17h's second byte) and its count

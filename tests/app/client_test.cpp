@@ -390,43 +390,34 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
   struct Case {
     const char* how;
     std::vector<std::string> simArgs;
+    const char* port;   // nullptr: the simulator's
     std::string input;  // closed after it, unless a signal ends the run
-    int signal;         // sent once the device is read, 0 for none
+    int signal;         // sent once the device idles, 0 for none
     int status;
-    Lines cases;   // a message that ends in "..." is its beginning
-    Named device;  // boot and software
+    Lines cases;   // "name" or "name: message"; a message that ends in "..." is its beginning
+    Named device;  // what the report says of the device after the port
   };
-  const std::string device = "41 3C 26 01 22 42 C6 00";  // A<&, a control byte, "B, Ж, the end
+  const std::string bytes = "41 3C 26 01 22 42 C6 00";  // A<&, a control byte, "B, Ж, the end
+  const Named none = {{"boot", ""}, {"software", ""}, {"channel.01", ""}, {"channel.08", ""}};
+  // clang-format off
   const Case cases[] = {
-      {"the end of the input",
-       {"--software-hex", device},
-       "expect Idling\n",
-       0,
-       0,
-       {"expect Idling"},
-       {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}}},
-      {"an expect that timed out",
-       {},
-       "expect Idling\nexpect <a href=\"x\">&'b' \x01 300\nstack1\n",
-       0,
-       1,
-       {"expect Idling", "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"},
-       {}},
-      {"a signal",
-       {},
-       "expect Idling\nexpect Never 60000\n",
-       SIGTERM,
-       128 + SIGTERM,
-       {"expect Idling", "expect Never: the run ended after ..."},
-       {}},
+      {"the end of the input", {"--software-hex", bytes}, nullptr, "expect Idling\n", 0, 0,
+       {"expect Idling"}, {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}}},
+      {"an expect that timed out", {}, nullptr, "expect Idling\nexpect <a href=\"x\">&'b' \x01 300\nstack1\n", 0, 1,
+       {"expect Idling", "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"}, {}},
+      {"a signal", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGTERM, 128 + SIGTERM,
+       {"expect Idling", "expect Never: the run ended after ..."}, {}},
+      {"a port that cannot be opened", {}, "/nonexistent/zanbrel-port", "", 0, 2, {}, none},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     SimProcess sim(c.simArgs);
+    const std::string port = c.port != nullptr ? c.port : sim.LinkPath();
     const std::string report = testing::TempDir() + "/client-end-" + std::to_string(getpid()) + ".xml";
     std::remove(report.c_str());
-    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--report", report});
-    client.Input(c.input);
+    Program client({ZANBREL_CLI_PATH, "--port", port, "--report", report});
+    if (!c.input.empty()) client.Input(c.input);
     if (c.signal != 0) {
       ASSERT_TRUE(client.WaitForOut(kIdling));
       client.Signal(c.signal);
@@ -435,10 +426,8 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
     }
     EXPECT_EQ(client.Wait(), c.status) << client.Err();
     const ReadReport read(report);
-    const int failures =
-        static_cast<int>(std::count_if(c.cases.begin(), c.cases.end(), [](const std::string& name) {
-          return name.find(": ") != std::string::npos;
-        }));
+    const auto failed = [](const std::string& name) { return name.find(": ") != std::string::npos; };
+    const int failures = static_cast<int>(std::count_if(c.cases.begin(), c.cases.end(), failed));
     const Lines got = HoldsWhatJUnitReadersNeed(read, c.cases.size(), failures);
     ASSERT_EQ(got.size(), c.cases.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -451,8 +440,10 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
       }
     }
     const Named properties = read.Properties();
-    ASSERT_GE(properties.size(), 3u);
-    for (std::size_t i = 0; i < c.device.size(); ++i) EXPECT_EQ(properties[1 + i], c.device[i]);
+    ASSERT_GE(properties.size(), 1u);
+    EXPECT_EQ(properties[0], (std::pair<std::string, std::string>("port", port)));
+    for (const auto& said : c.device)
+      EXPECT_NE(std::find(properties.begin(), properties.end(), said), properties.end()) << said.first;
     EXPECT_EQ(AfterStamps(read.out), client.LogLines());
   }
 }

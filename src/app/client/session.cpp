@@ -138,7 +138,7 @@ void Session::WriteReport() {
   // The list's items are "01 - 10": the value as the list shows it. Before a connect read the channels,
   // the list has none.
   const std::vector<std::string>& items = window_.ListBox1->Items.Lines();
-  for (int channel = 1; channel <= decode::kBillChannels; ++channel) {
+  for (int channel = 1; channel <= answer::kChannelCount; ++channel) {
     const std::size_t at = static_cast<std::size_t>(channel - 1);
     const std::string item = at < items.size() ? items[at] : "";
     const auto dash = item.find(" - ");
