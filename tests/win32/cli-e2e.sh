@@ -4,7 +4,8 @@
 # zanbrel-cli.exe against id003-sim behind COM1 (mapped through Wine's port registry): a rig script
 # that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
 # its files (LF line ends; the log's name is Cyrillic with a space, which only the Unicode command line
-# carries whole) and its status. Then a port that is not there: status 2 and the window's message.
+# carries whole) and its status; its --report (a Cyrillic name too) replaces the report before it, whole,
+# and counts the bill. Then a port that is not there: status 2 and the window's message.
 # --version of both: the client prints it, the window program shows it in a message box and opens no
 # window; a record file it cannot open is a message box too, and status 2.
 #
@@ -15,7 +16,7 @@ exe=$2
 name=cli-e2e
 . "$(dirname "$0")/e2e-common.sh"
 show_failure() {
-  for f in out err trace "журнал стенда.txt"; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
+  for f in out err trace "журнал стенда.txt" "отчёт линии.xml"; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
 coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" 2>"$work/sim.err"; }
@@ -27,7 +28,10 @@ printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nquit\n' >"$work/rig"
 log_file="$work/журнал стенда.txt"
 log_win=$(winepath -w "$log_file")
 trace_win=$(winepath -w "$work/cli-trace")
-wine "$cli" --port COM1 --log "$log_win" --trace "$trace_win" <"$work/rig" >"$work/out" 2>"$work/err" &
+report_file="$work/отчёт линии.xml"
+echo "the run before" >"$report_file"
+report_win=$(winepath -w "$report_file")
+wine "$cli" --port COM1 --log "$log_win" --trace "$trace_win" --report "$report_win" <"$work/rig" >"$work/out" 2>"$work/err" &
 exe_pid=$!
 # The device takes a bill once the client has seen it idle.
 wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
@@ -45,6 +49,14 @@ grep -q $'\r' "$work/out" "$log_file" "$work/cli-trace" && fail "a line ends in 
 diff <(grep -v '^# ' "$work/out") <(cut -c25- "$log_file") >/dev/null || fail "the log file is not the printed log"
 grep -A1 ' RX FC 05 15 03 10$' "$work/cli-trace" | grep -q ' TX FC 05 50 AA 05$' || fail "no acknowledgement after Vend valid"
 grep -q ' TX FC 05 41 A2 04$' "$work/cli-trace" || fail "no stack 1 in the trace"
+# The report replaced the one before, renamed into place from its part.
+[ -e "$report_file.part" ] && fail "the report's part file was left"
+grep -q '<testsuite name="zanbrel-cli" tests="2" failures="0" errors="0" skipped="0" timestamp="[0-9T:-]*" hostname="[^"]\+" time="[0-9.]*">' \
+  "$report_file" || fail "the report's suite is not as expected"
+grep -q '<property name="bills.stacked.channel.02" value="1"/>' "$report_file" || fail "the report counts no bill on channel 02"
+grep -q '<testcase classname="zanbrel-cli" name="expect Stacked" time="[0-9.]*"/>' "$report_file" ||
+  fail "the report holds no expect Stacked that passed"
+grep -q $'\r' "$report_file" && fail "the report has CR LF line ends"
 
 # A port that is not there (a path, never a COM name: Wine gives free COM names to the machine's ports,
 # and opens COM2 even with its mapped device absent).
