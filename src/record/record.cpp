@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "record/open_file.h"
+#include "record/open_append.h"
 
 namespace record {
 

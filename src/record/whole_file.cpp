@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "record/open_file.h"
+#include "record/open_append.h"
 
 namespace record {
 
@@ -34,7 +34,9 @@ bool WholeFile::Open(const std::string& path, std::string& reason) {
   }
   path_ = path;
   part_ = path + ".part";
-  file_ = OpenForWriting(part_);
+  // A part left by a run that never reached its end goes first: the new one starts empty.
+  std::filesystem::remove(FilePath(part_), error);
+  file_ = OpenForAppend(part_);
   if (file_ == nullptr) {
     reason = std::strerror(errno);
     return false;

@@ -82,6 +82,7 @@ bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 TEST(WholeFile, TheContentReplacesTheFileInOneRenameOrNotAtAll) {
   const std::string path = testing::TempDir() + "/whole-" + std::to_string(getpid()) + ".xml";
   std::ofstream(path) << "the run before";
+  std::ofstream(path + ".part") << "the part of a run killed before its end";
   {
     record::WholeFile file;
     std::string reason;

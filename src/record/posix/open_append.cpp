@@ -1,8 +1,7 @@
-#include "record/open_file.h"
+#include "record/open_append.h"
 
 namespace record {
 
 std::FILE* OpenForAppend(const std::string& path) { return std::fopen(path.c_str(), "ab"); }
-std::FILE* OpenForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
 
 }  // namespace record
