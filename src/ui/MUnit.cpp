@@ -72,6 +72,9 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
   Memo1->ScrollBars = TScrollStyle::None;
   Memo1->WordWrap = true;
   Memo1->SetFont({.Name = "Fixedsys", .Height = -13, .Charset = TFontCharset::Russian});
+  // On a screen too low for the window (a laptop's 768 lines less a task bar), the log gives up what
+  // is missing: the controls above it keep their places.
+  Yielding = Memo1;
 
   Panel2 = Make<TPanel>(this, this, "Panel2", At{583, 0}, Size{95, 132}, Tab{2});
   AcceptButton1 =

@@ -162,6 +162,51 @@ TEST(MainWindow, ChildrenInTabOrderAreThoseThatTakeFocusThenTheLabels) {
   delete form;
 }
 
+// Where the window goes on work areas of laptops and desktops, with and without a window frame: the
+// log gives up what the work area lacks, everything above it stays, and a window that fits is
+// centred as it was designed.
+TEST(MainWindow, OnAWorkAreaTooLowTheLogGivesUpWhatIsMissingAndTheWindowLiesInside) {
+  struct Case {
+    const char* screen;
+    TScreenRect work;
+    TFrameSize frame;
+    TScreenRect client;
+    int logHeight;
+  };
+  const Case cases[] = {
+      {"1280x1024, framed: fits", {0, 0, 1280, 1024}, {3, 26, 3, 3}, {300, 139, 679, 769}, 633},
+      {"1920x1080 beside a 1280 one", {1280, 0, 1920, 1040}, {8, 31, 8, 8}, {1900, 147, 679, 769}, 633},
+      {"exactly high enough", {0, 0, 800, 798}, {3, 26, 3, 3}, {60, 26, 679, 769}, 633},
+      {"1366x768, task bar below", {0, 0, 1366, 728}, {3, 26, 3, 3}, {343, 26, 679, 699}, 563},
+      {"1366x768, a panel above", {0, 27, 1366, 741}, {0, 0, 0, 0}, {343, 27, 679, 741}, 605},
+      {"1024x700, no frame", {0, 0, 1024, 700}, {0, 0, 0, 0}, {172, 0, 679, 700}, 564},
+      {"640x200: the log keeps a few lines", {0, 0, 640, 200}, {0, 0, 0, 0}, {0, 0, 679, 236}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    TMain* form = nullptr;
+    Application->CreateForm(form);
+    EXPECT_EQ(PlaceForm(*form, c.work, c.frame), c.client);
+    EXPECT_EQ(form->ClientHeight, c.client.height);
+    EXPECT_EQ(form->Memo1->Height(), c.logHeight);
+    EXPECT_EQ(form->Memo1->Top(), 136);
+    EXPECT_EQ(form->Memo1->Width(), 680);
+    EXPECT_EQ(form->Panel2->Height(), 132);
+    EXPECT_EQ(form->ClientWidth, 679);
+    delete form;
+  }
+}
+
+// A frame that turns up once the window is shown (a window manager's) takes its height off the log too.
+TEST(MainWindow, PlacedAgainWithAFrameFoundLaterTheLogGivesUpTheFramesHeight) {
+  TMain* form = nullptr;
+  Application->CreateForm(form);
+  EXPECT_EQ(PlaceForm(*form, {0, 0, 1024, 700}, {0, 0, 0, 0}), (TScreenRect{172, 0, 679, 700}));
+  EXPECT_EQ(PlaceForm(*form, {0, 0, 1024, 700}, {1, 24, 1, 1}), (TScreenRect{172, 24, 679, 675}));
+  EXPECT_EQ(form->Memo1->Height(), 539);
+  delete form;
+}
+
 TEST_F(Window, ConnectWalksTheDeviceThroughItsStartUpAndFillsTheWindow) {
   Main->ConButton->Click();
 

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "log_lines.h"
-#include "platform/forms/backend.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "sim_process.h"
 #include "ui/MUnit.h"
@@ -31,11 +30,8 @@ class MainWindowX11 : public ::testing::Test {
   void Start(const std::string& com1) {
     setenv("ZANBREL_COM1", com1.c_str(), 1);
     setenv("ZANBREL_COM2", "/nonexistent/zanbrel-com2", 1);
-    Application->SetTitleFromProgram("/usr/bin/zanbrel");
-    Application->SetBackend(&PlatformBackend());
     Application->CreateForm(Main);
-    PlatformBackend().Show(*Main);
-    ASSERT_TRUE(MapWindow(*Main));
+    ASSERT_TRUE(ShowAsTool(*Main));
     window = WindowOf(*Main);
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "platform/forms/backend.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "platform/forms/fltk/widgets.h"
 
@@ -125,6 +126,13 @@ bool MapWindow(const TForm& form) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(fl_display, id, &attributes) != 0 && attributes.map_state == IsViewable;
   });
+}
+
+bool ShowAsTool(TForm& form) {
+  Application->SetTitleFromProgram("/usr/bin/zanbrel");
+  Application->SetBackend(&PlatformBackend());
+  PlatformBackend().Show(form);
+  return MapWindow(form);
 }
 
 void Click(unsigned long window, int x, int y, int button) {

@@ -11,6 +11,7 @@
 //   RunTool       run a program to its end (killed at the deadline): its status and standard output
 //   Click, Keys   xdotool: a left click at a point of an X window, keys to the focused window
 //   WindowOf      the X window of a shown form; MapWindow waits until it is viewable
+//   ShowAsTool    shows a form as the tool's window (its title, the platform's backend), then MapWindow
 //   PlaceOf       a control's rectangle in its window's coordinates (from its bounds and parents)
 //   ModalSnapshot the modal window as the event loop last saw it
 //   ExpectTopLevel  a shown form's X window: its size, centred on the screen, its name, the class
@@ -39,6 +40,7 @@ ToolResult RunTool(const std::vector<std::string>& argv,
 
 unsigned long WindowOf(const TForm& form);
 bool MapWindow(const TForm& form);
+bool ShowAsTool(TForm& form);
 void Click(unsigned long window, int x, int y, int button = 1);
 void Keys(const std::vector<std::string>& keys);
 

@@ -126,6 +126,25 @@ std::vector<TTimer*> TForm::Timers() const {
   return timers;
 }
 
+TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame) {
+  const int missing = frame.top + form.ClientHeight + frame.bottom - work.height;
+  if (missing > 0 && form.Yielding != nullptr) {
+    TControl& yielding = *form.Yielding;
+    const int given = std::min(missing, std::max(0, yielding.Height() - kYieldingMinHeight));
+    yielding.SetBounds(yielding.Left(), yielding.Top(), yielding.Width(), yielding.Height() - given);
+    form.ClientHeight -= given;
+  }
+  if (form.Position == TPosition::Designed)
+    return {form.Left(), form.Top(), form.ClientWidth, form.ClientHeight};
+  // Centred; a window larger than the work area at its top or left edge.
+  const auto start = [](int from, int room, int outer, int before) {
+    return from + std::max(0, (room - outer) / 2) + before;
+  };
+  return {start(work.left, work.width, frame.left + form.ClientWidth + frame.right, frame.left),
+          start(work.top, work.height, frame.top + form.ClientHeight + frame.bottom, frame.top),
+          form.ClientWidth, form.ClientHeight};
+}
+
 void TTimer::SetInterval(unsigned ms) {
   interval_ = ms;
   if (Peer) Peer->Changed(TProperty::Interval);

@@ -264,9 +264,34 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;  // run by TApplication::CreateForm once the form is built
 
+  // The control that gives up height when the screen is too low for the window (see PlaceForm); none:
+  // the form keeps its height whatever the screen.
+  TControl* Yielding = nullptr;
+
   // Timers the form owns, for the backend to realise.
   std::vector<TTimer*> Timers() const;
 };
+
+// A rectangle of the screen (a work area, a window's client area), in pixels.
+struct TScreenRect {
+  int left, top, width, height;
+  bool operator==(const TScreenRect&) const = default;
+};
+// How far a window's frame reaches beyond its client area on each side.
+struct TFrameSize {
+  int left, top, right, bottom;
+};
+// The smallest height PlaceForm leaves the yielding control: a few lines of the log.
+inline constexpr int kYieldingMinHeight = 100;
+
+// Where a form's client area goes in a work area, given its frame. A window that fits is placed as
+// its Position says (DesktopCenter and ScreenCenter: centred in `work`) and nothing of it changes.
+// One whose frame reaches below the work area loses what is missing from the bottom: the client area
+// and the Yielding control (down to kYieldingMinHeight) are that much lower, everything above the
+// control stays where it is, and the frame's top is at the work area's top. A window wider than the
+// work area keeps its width and its left edge at the work area's. Called again with a larger frame
+// (one the window manager showed later), it shortens by what is missing then.
+TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame);
 
 // A timer whose ticks are messages of the event loop: a tick never interrupts a handler, one that
 // falls due while a handler runs comes right after it, and ticks never pile up. Ticks are due at a

@@ -458,6 +458,50 @@ void RealiseChildren(const TWinControl& parent, Fl_Group& into) {
     Realise(*child, into, child->TakesFocus() ? into.children() : beneath++);
 }
 
+// The window of a form. Where the screen's work area is lower than the window, the form gives up
+// height (PlaceForm). FLTK knows the window manager's frame only once the window has been framed
+// (reparented: FLTK then moves the window to where the frame put it), so the window is placed first
+// as if it had none, and placed again, once, as soon as it has one.
+class FormWindow : public Fl_Double_Window {
+ public:
+  explicit FormWindow(TForm& form) : Fl_Double_Window(form.ClientWidth, form.ClientHeight), form_(form) {}
+
+  TScreenRect WorkArea() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (form_.Position == TPosition::ScreenCenter) {
+      Fl::screen_xywh(x, y, w, h);
+    } else {
+      Fl::screen_work_area(x, y, w, h);
+    }
+    return {x, y, w, h};
+  }
+
+  void Place(TFrameSize frame) {
+    const TScreenRect place = PlaceForm(form_, WorkArea(), frame);
+    if (form_.BorderStyle == TBorderStyle::Single || !form_.BorderIconMaximize)
+      size_range(place.width, place.height, place.width, place.height);
+    Fl_Double_Window::resize(place.left, place.top, place.width, place.height);
+  }
+
+  // Placed anew only when the window with its frame does not fit; else it stays where the window
+  // manager put it.
+  void resize(int x, int y, int w, int h) override {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (framed_ || !shown()) return;
+    const int sides = decorated_w() - this->w(), ends = decorated_h() - this->h();
+    if (sides <= 0 && ends <= 0) return;
+    framed_ = true;
+    // FLTK tells the frame's whole width and height: the sides and the bottom alike, the title above.
+    const int side = std::max(0, sides / 2);
+    if (decorated_h() <= WorkArea().height) return;
+    Place({side, std::max(0, ends - side), side, side});
+  }
+
+ private:
+  TForm& form_;
+  bool framed_ = false;
+};
+
 // A modal box: the text (and the error icon), one "OK" button that Enter also presses; Escape
 // and the window's close button close it too.
 void RunMessageBox(const TMessageBoxRequest& request) {
@@ -509,24 +553,12 @@ void FltkBackend::Show(TForm& form) {
     return;
   }
   Fl_Group::current(nullptr);
-  auto* window = new Fl_Double_Window(form.ClientWidth, form.ClientHeight);
+  auto* window = new FormWindow(form);
   window->end();
   window->color(FaceColour());
   window->xclass(WindowClass());
   window->resizable(nullptr);
-  if (form.BorderStyle == TBorderStyle::Single || !form.BorderIconMaximize)
-    window->size_range(form.ClientWidth, form.ClientHeight, form.ClientWidth, form.ClientHeight);
-  if (form.Position != TPosition::Designed) {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (form.Position == TPosition::DesktopCenter) {
-      Fl::screen_work_area(x, y, w, h);
-    } else {
-      Fl::screen_xywh(x, y, w, h);
-    }
-    window->position(x + (w - form.ClientWidth) / 2, y + (h - form.ClientHeight) / 2);
-  } else {
-    window->position(form.Left(), form.Top());
-  }
+  window->Place(TFrameSize{0, 0, 0, 0});
   // Closing the window ends the program; Escape, which FLTK takes as a close, does not.
   window->callback([](Fl_Widget* widget, void*) {
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;

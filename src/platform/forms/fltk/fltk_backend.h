@@ -4,7 +4,8 @@
 // How the controls are realised:
 //   TForm      an Fl_Double_Window of ClientWidth × ClientHeight, its X class the application's
 //              title; a single border fixes the size range (the window manager then offers no
-//              maximise); centred on the desktop; the program's icon (app_icon.h)
+//              maximise); centred on the desktop; the program's icon (app_icon.h); on a work area
+//              too low for it, shortened and placed inside (PlaceForm), again once it is framed
 //   TPanel     an Fl_Group with a one-pixel raised bevel
 //   TGroupBox  a FrameGroup (caption on the frame line)
 //   TLabel     a TextLabel; AutoSize widens the widget to its text, measured in its font

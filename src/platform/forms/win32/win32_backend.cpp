@@ -542,18 +542,19 @@ class Win32Backend : public TFormsBackend {
     if (form.BorderIconMinimize) style |= WS_MINIMIZEBOX;
     if (form.BorderIconMaximize) style |= WS_MAXIMIZEBOX;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, form.ClientWidth, form.ClientHeight};
+    // The frame around the client area, as the system draws it for this style; the work area of the
+    // monitor the window opens on (the primary one: it has the task bar).
+    RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    int left = form.Left();
-    int top = form.Top();
-    if (form.Position != TPosition::Designed) {
-      RECT work;
-      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-      left = work.left + (work.right - work.left - width) / 2;
-      top = work.top + (work.bottom - work.top - height) / 2;
-    }
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const TScreenRect client =
+        PlaceForm(form, {work.left, work.top, work.right - work.left, work.bottom - work.top},
+                  {-frame.left, -frame.top, frame.right, frame.bottom});
+    const int left = client.left + frame.left;
+    const int top = client.top + frame.top;
+    const int width = client.width - frame.left + frame.right;
+    const int height = client.height - frame.top + frame.bottom;
     HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width,
                                   height, nullptr, nullptr, Instance(), nullptr);
     if (window == nullptr) return;
