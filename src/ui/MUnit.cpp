@@ -140,8 +140,13 @@ void TMain::ComboBox1DropDown(TObject*) {
   const std::string chosen = ComboBox1->Text();
   listedPorts_ = ListPorts();
   std::vector<std::string> items{"COM1", "COM2"};
-  for (const comm::SerialPort& port : listedPorts_) items.push_back(port.name);
-  if (items != ComboBox1->Items.Lines()) {
+  std::vector<std::string> notes{"", ""};
+  for (const comm::SerialPort& port : listedPorts_) {
+    items.push_back(port.name);
+    notes.push_back(port.identity);  // the open list shows it after the name; the port is the name
+  }
+  if (items != ComboBox1->Items.Lines() || notes != ComboBox1->ItemNotes) {
+    ComboBox1->ItemNotes = notes;
     ComboBox1->Items.Clear();
     for (const std::string& item : items) ComboBox1->Items.Add(item);
   }

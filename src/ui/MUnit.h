@@ -9,7 +9,8 @@
 //
 // The port list offers COM1 and COM2, then the machine's serial ports (ListPorts), read again each
 // time the operator opens the list: a port plugged in since appears, one pulled out goes, and the
-// port chosen stays chosen while it is there (else COM1 is).
+// port chosen stays chosen while it is there (else COM1 is). The open list shows after each
+// machine port's name what the system knows of its device; the item chosen is the name.
 //
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect

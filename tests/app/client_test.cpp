@@ -541,6 +541,24 @@ TEST_F(ClientPort, AListedNameIsChosenFromTheListAndOpenedByItsPath) {
   EXPECT_EQ(Main->ComboBox1->Text(), "ttyACM7");
 }
 
+// --list prints the list the window offers: COM1 and COM2, then each port with what is known of it.
+TEST_F(ClientPort, TheListIsEachItemsNameATabAndWhatIsKnownOfItsDevice) {
+  Main->ListPorts = [this] {
+    return std::vector<comm::SerialPort>{
+        {"ttyACM0", sim.LinkPath(), ""},
+        {"ttyUSB0", sim.LinkPath(), "FT232R USB UART (0403:6001, A50285BI)"}};
+  };
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  cli::PrintPortList(*Main, out);
+  std::rewind(out);
+  std::string printed;
+  for (int c; (c = std::fgetc(out)) != EOF;) printed += static_cast<char>(c);
+  std::fclose(out);
+  EXPECT_EQ(printed, "COM1\t\nCOM2\t\nttyACM0\t\nttyUSB0\tFT232R USB UART (0403:6001, A50285BI)\n");
+  EXPECT_TRUE(sim.HostFrames().empty());  // nothing opened, nothing sent
+}
+
 TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
   struct Case {
     std::vector<std::string> args;
@@ -606,6 +624,7 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
        0,
        "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]\n",
        ""},
+      {{ZANBREL_CLI_PATH, "--list"}, 0, "COM1\t\nCOM2\t\n", ""},
   };
   for (const Case& c : cases) {
     Program program(c.args, false);

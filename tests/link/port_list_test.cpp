@@ -1,13 +1,15 @@
-// The port list's enumeration on a folder of the test's own, whose entries lead to pseudo-terminals;
-// no real device is ever looked at.
+// The port list's enumeration on a folder of the test's own, whose entries lead to pseudo-terminals,
+// and what a folder standing for /sys tells of them; no real device is ever looked at.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "port_enum.h"
 #include "port_folder.h"
 #include "pty_pair.h"
 #include "serial_ports.h"
+#include "sys_folder.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ TEST(NaturalOrder, DigitsCompareAsNumbersAndTheRestAsText) {
   for (const char* same : {"ttyUSB10", "", "COM3"}) EXPECT_FALSE(comm::NaturalLess(same, same));
 }
 
+TEST(UsbIdentity, TheMakerAndProductThenTheIdsAndSerialNumberEachWhenKnown) {
+  struct Case {
+    const char *manufacturer, *product, *vendor, *productId, *serial, *shown;
+  };
+  const Case cases[] = {
+      {"", "FT232R USB UART", "0403", "6001", "A50285BI", "FT232R USB UART (0403:6001, A50285BI)"},
+      {"FTDI", "FT232R USB UART", "0403", "6001", "A50285BI", "FTDI FT232R USB UART (0403:6001, A50285BI)"},
+      {"Arduino", "Arduino Uno", "2341", "0043", "", "Arduino Uno (2341:0043)"},
+      {"", "USB Serial", "1a86", "7523", "", "USB Serial (1a86:7523)"},
+      {"Prolific", "", "067b", "2303", "", "Prolific (067b:2303)"},
+      {"", "", "10c4", "ea60", "0001", "(10c4:ea60, 0001)"},
+      {"", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(comm::UsbIdentity(c.manufacturer, c.product, c.vendor, c.productId, c.serial), c.shown);
+  }
+}
+
 class PortList : public testing::Test {
  protected:
   // NAME -> a pseudo-terminal of its own, as udev links a device.
@@ -49,7 +70,9 @@ class PortList : public testing::Test {
   std::vector<SerialPort> Listed(const std::vector<std::string>& taken = {}) const {
     return comm::ListSerialPorts(dev_.Path(), taken);
   }
-  SerialPort Item(const std::string& name) const { return {name, dev_.Entry(name)}; }
+  SerialPort Item(const std::string& name, const std::string& identity = "") const {
+    return {name, dev_.Entry(name), identity};
+  }
 
   PortFolder dev_;
   std::vector<std::unique_ptr<PtyPair>> ptys_;
@@ -92,6 +115,43 @@ TEST_F(PortList, LeavesOutTheDevicesCom1AndCom2StandForAndSecondNamesOfOneDevice
 TEST_F(PortList, AFolderThatIsNotThereListsNothing) {
   EXPECT_TRUE(comm::ListSerialPorts(dev_.Entry("absent"), {}).empty());
   EXPECT_TRUE(Listed().empty());
+}
+
+// Two USB adapters, a CDC-ACM device and an on-board UART, as sysfs shows them: each listed port says
+// what its device is, found by the device's numbers; the strings are the device's own and keep only
+// their printable characters.
+TEST_F(PortList, EachUsbAndAcmPortSaysWhatItsDeviceIsAsSysfsTellsIt) {
+  SysFolder sys;
+  for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyACM0", "ttyAMA0", "ttyUSB2", "ttyACM1"}) Port(name);
+  const std::map<std::string, std::string> ftdi = {{"idVendor", "0403"},
+                                                   {"idProduct", "6001"},
+                                                   {"manufacturer", "FTDI"},
+                                                   {"product", "FT232R USB UART"},
+                                                   {"serial", "A50285BI"}};
+  const std::map<std::string, std::string> pico = {{"idVendor", "2e8a"},
+                                                   {"idProduct", "000a"},
+                                                   {"manufacturer", "Raspberry Pi"},
+                                                   {"product", "Pico"},
+                                                   {"serial", "E6605838"}};
+  sys.UsbDevice("1-1", ftdi);
+  sys.UsbSerial("1-1", "ttyUSB0", dev_.Entry("ttyUSB0"));
+  sys.UsbDevice("1-2", {{"idVendor", "1a86"}, {"idProduct", "7523"}, {"product", "USB\x01 Serial\x1b"}});
+  sys.UsbSerial("1-2", "ttyUSB1", dev_.Entry("ttyUSB1"));
+  sys.UsbDevice("1-3", pico);
+  sys.Acm("1-3", "ttyACM0", dev_.Entry("ttyACM0"));
+  sys.OtherTty("ttyAMA0", dev_.Entry("ttyAMA0"));  // no USB device above it
+  sys.UsbDevice("1-4", {{"product", "Hub"}});      // no ids: not taken for the port's device
+  sys.Acm("1-4", "ttyACM1", dev_.Entry("ttyACM1"));
+
+  std::vector<SerialPort> ports = Listed();
+  comm::DescribePorts(ports, sys.Path());
+  EXPECT_EQ(ports, (std::vector<SerialPort>{Item("ttyACM0", "Raspberry Pi Pico (2e8a:000a, E6605838)"),
+                                            Item("ttyACM1"), Item("ttyAMA0"),
+                                            Item("ttyUSB0", "FTDI FT232R USB UART (0403:6001, A50285BI)"),
+                                            Item("ttyUSB1", "USB Serial (1a86:7523)"), Item("ttyUSB2")}));
+  // A sysfs that is not there tells nothing.
+  comm::DescribePorts(ports, dev_.Entry("absent"));
+  for (const SerialPort& port : ports) EXPECT_EQ(port.identity, "") << port.name;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "port_enum.h"
 #include "port_folder.h"
 #include "pty_pair.h"
+#include "sys_folder.h"
 #include "ui/MUnit.h"
 
 namespace {
@@ -22,7 +23,11 @@ class PortListWindow : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    Main->ListPorts = [this] { return comm::ListSerialPorts(dev_.Path(), {}); };
+    Main->ListPorts = [this] {
+      std::vector<comm::SerialPort> ports = comm::ListSerialPorts(dev_.Path(), {});
+      comm::DescribePorts(ports, sys_.Path());
+      return ports;
+    };
   }
   PtyPair& Plug(const std::string& name) {
     ptys_.push_back(std::make_unique<PtyPair>());
@@ -40,6 +45,7 @@ class PortListWindow : public MainWindowTest {
   ScopedEnv com1_{"ZANBREL_COM1", "/nonexistent/zanbrel-com1"};
   ScopedEnv com2_{"ZANBREL_COM2", "/nonexistent/zanbrel-com2"};
   PortFolder dev_;
+  SysFolder sys_;
   std::vector<std::unique_ptr<PtyPair>> ptys_;
 };
 
@@ -105,6 +111,33 @@ TEST_F(PortListWindow, AListedPortGoneBeforeConnectIsAnOpenFailureWithItsReason)
             "Ошибка подключения!!!\n" + dev_.Entry("ttyUSB0") + ": no such device");
   // The item stays until the list is opened again.
   EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
+}
+
+// The open list tells the adapters apart by what sysfs knows of them; the items, the closed box and the
+// port opened are the names.
+TEST_F(PortListWindow, TheOpenListShowsEachPortsDeviceAfterItsNameAndTheChoiceIsTheName) {
+  PtyPair& adapter = Plug("ttyUSB0");
+  Plug("ttyUSB1");
+  sys_.UsbDevice("1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"product", "FT232R USB UART"}});
+  sys_.UsbSerial("1-1", "ttyUSB0", dev_.Entry("ttyUSB0"));
+  Choose("ttyUSB0");
+  const TComboBox& box = *Main->ComboBox1;
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB0", "ttyUSB1"}));
+  const Lines shown = {box.ListText(0), box.ListText(1), box.ListText(2), box.ListText(3)};
+  EXPECT_EQ(shown, (Lines{"COM1", "COM2", "ttyUSB0 \u2014 FT232R USB UART (0403:6001)", "ttyUSB1"}));
+  EXPECT_EQ(box.Text(), "ttyUSB0");
+  Main->ConButton->Click();
+  ASSERT_TRUE(Main->Connected);
+  EXPECT_EQ(adapter.Read(StatusRequest.Length()),
+            Bytes(StatusRequest.Frame(), StatusRequest.Frame() + StatusRequest.Length()));
+  Main->ConButton->Click();
+
+  // Another adapter at the same name: the same items, the note of the new one.
+  sys_.UsbDevice("1-2", {{"idVendor", "1a86"}, {"idProduct", "7523"}});
+  sys_.UsbSerial("1-2", "ttyUSB1", dev_.Entry("ttyUSB1"));
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(box.ListText(3), "ttyUSB1 \u2014 (1a86:7523)");
+  EXPECT_EQ(box.Text(), "ttyUSB0");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // zanbrel-cli: the window's logic on a console, for test rigs. See session.h.
 //
 //   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]
-//   zanbrel-cli --help | --version
+//   zanbrel-cli --help | --version | --list
 #include <cstdio>
 #include <iostream>
 
@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::printf("zanbrel-cli %s\n", ZanbrelVersion);
+    return cli::kExitDone;
+  }
+  if (options.list) {
+    Application->CreateForm(Main);
+    cli::PrintPortList(*Main, stdout);
     return cli::kExitDone;
   }
   Recording recording;

@@ -31,6 +31,17 @@ void ChoosePort(TMain& window, const std::string& port) {
   ports->SetItemIndex(item);
 }
 
+void PrintPortList(TMain& window, std::FILE* out) {
+  TComboBox* ports = window.ComboBox1;
+  ports->DropDown();
+  for (int item = 0; item < ports->Items.Count(); ++item) {
+    const std::size_t at = static_cast<std::size_t>(item);
+    const std::string note = at < ports->ItemNotes.size() ? ports->ItemNotes[at] : "";
+    std::fprintf(out, "%s\t%s\n", ports->Items[item].c_str(), note.c_str());
+  }
+  std::fflush(out);
+}
+
 InputLines::InputLines(std::istream& in, headless::Waker waker) : shared_(std::make_shared<Shared>()) {
   std::thread([shared = shared_, &in, waker]() mutable {
     for (std::string line; std::getline(in, line);) {

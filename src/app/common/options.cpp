@@ -25,6 +25,9 @@ const OptionRow kOptions[] = {
      true, true, false, [](Options& o, const std::string&) { o.help = true; }},
     {"--version", nullptr, nullptr, "show the program's version",
      true, true, false, [](Options& o, const std::string&) { o.version = true; }},
+    {"--list", nullptr, nullptr,
+     "print the port list, one port a line: its name, a tab, what the system knows\nof its device",
+     false, true, false, [](Options& o, const std::string&) { o.list = true; }},
 };
 // clang-format on
 
@@ -85,7 +88,7 @@ bool ParseOptions(const std::vector<std::string>& words, Program program, Option
     }
     row.take(options, value);
   }
-  if (options.help || options.version) return true;
+  if (options.help || options.version || options.list) return true;
   for (const OptionRow* row : rows) {
     if (row->required && given.count(row) == 0) {
       error = std::string(row->name) + " is needed";

@@ -3,7 +3,7 @@
 // manual pages to the table all read it.
 //
 //   zanbrel      [--log FILE] [--trace FILE] | --help | --version
-//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] | --help | --version
+//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] | --help | --version | --list
 //
 // An option's value follows it as the next word or after "=" (--log=FILE). An option given twice: the
 // last one counts (kLastOneCounts).
@@ -26,6 +26,7 @@ struct Options {
   std::string report;  // the client's --report; empty: no report
   bool help = false;
   bool version = false;
+  bool list = false;  // the client's --list
 };
 
 enum class Program { Window, Client };

@@ -46,4 +46,20 @@ void SortPorts(std::vector<SerialPort>& ports) {
               ports.end());
 }
 
+std::string UsbIdentity(const std::string& manufacturer, const std::string& product,
+                        const std::string& vendorId, const std::string& productId,
+                        const std::string& serial) {
+  std::string name = product;
+  if (!manufacturer.empty() && product.rfind(manufacturer, 0) != 0)
+    name = product.empty() ? manufacturer : manufacturer + " " + product;
+  std::string details;
+  const auto add = [&details](const std::string& part) {
+    if (!part.empty()) details += (details.empty() ? "" : ", ") + part;
+  };
+  if (!vendorId.empty() || !productId.empty()) add(vendorId + ":" + productId);
+  add(serial);
+  if (details.empty()) return name;
+  return name.empty() ? "(" + details + ")" : name + " (" + details + ")";
+}
+
 }  // namespace comm

@@ -107,6 +107,13 @@ std::string TComboBox::Text() const {
   return itemIndex_ >= 0 && itemIndex_ < Items.Count() ? Items[itemIndex_] : std::string();
 }
 
+std::string TComboBox::ListText(int index) const {
+  if (index < 0 || index >= Items.Count()) return "";
+  const std::size_t at = static_cast<std::size_t>(index);
+  if (at >= ItemNotes.size() || ItemNotes[at].empty()) return Items[index];
+  return Items[index] + " \u2014 " + ItemNotes[at];
+}
+
 void TComboBox::DropDown() {
   if (Enabled() && OnDropDown) OnDropDown(this);
 }

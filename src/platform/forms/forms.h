@@ -197,7 +197,9 @@ class TButton : public TWinControl {
 enum class TComboBoxStyle { DropDown, DropDownList };
 
 // A drop-down list. In DropDownList style it cannot be typed into; its text is the selected item's.
-// Its list is at least as wide as its longest item, however narrow the closed box.
+// Its list is at least as wide as its longest item, however narrow the closed box. An item may have a
+// note that the open list shows after it ("ttyUSB0 — FT232R USB UART"); the closed box, Text() and
+// the items themselves are the item alone.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
@@ -207,6 +209,10 @@ class TComboBox : public TWinControl {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
   std::string Text() const;
+  // The notes, by item index (none past the end); set before the items, as the peer reads them with
+  // the items. ListText: what the open list shows of an item.
+  std::vector<std::string> ItemNotes;
+  std::string ListText(int index) const;
 
   TNotifyEvent OnDropDown;
   // What the backend runs as the operator opens the list, before it shows the items: the OnDropDown

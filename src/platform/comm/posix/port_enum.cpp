@@ -2,10 +2,14 @@
 #include "port_enum.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "port_names.h"
@@ -36,6 +40,43 @@ bool DeviceOf(const std::string& path, dev_t& device) {
 bool IsLink(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The folder a path leads to, through links, or "" when there is none.
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? resolved : "";
+}
+
+// A sysfs attribute's first line: printable characters only (a device's strings are its own and may hold
+// anything), at most 128 of them; "" when the file is not there.
+std::string Attribute(const std::string& folder, const char* name) {
+  std::ifstream file(folder + "/" + name);
+  std::string line;
+  if (!file || !std::getline(file, line)) return "";
+  std::string text;
+  for (char c : line)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && text.size() < 128) text += c;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The identity of the USB device above a character device's folder in sysfs, or "".
+std::string DeviceIdentity(const std::string& sysfs, dev_t device) {
+  const std::string root = RealPath(sysfs);
+  const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string folder = RealPath(sysfs + "/dev/char/" + numbers + "/device");
+  if (root.empty() || folder.empty()) return "";
+  // The tty's device is the adapter's port (ttyUSB) or the USB interface (ttyACM); the USB device is
+  // one or two folders above it. A few more are looked at, never past sysfs itself.
+  for (int up = 0; up < 6 && folder.size() > root.size() && folder.rfind(root + "/", 0) == 0; ++up) {
+    const std::string vendor = Attribute(folder, "idVendor");
+    if (!vendor.empty())
+      return UsbIdentity(Attribute(folder, "manufacturer"), Attribute(folder, "product"), vendor,
+                         Attribute(folder, "idProduct"), Attribute(folder, "serial"));
+    folder.erase(folder.rfind('/'));
+  }
+  return "";
 }
 
 }  // namespace
@@ -75,8 +116,15 @@ std::vector<SerialPort> ListSerialPorts(const std::string& folder, const std::ve
   return ports;
 }
 
+void DescribePorts(std::vector<SerialPort>& ports, const std::string& sysfs) {
+  for (SerialPort& port : ports)
+    if (dev_t device; DeviceOf(port.path, device)) port.identity = DeviceIdentity(sysfs, device);
+}
+
 std::vector<SerialPort> MachineSerialPorts() {
-  return ListSerialPorts("/dev", {PortDevicePath("COM1"), PortDevicePath("COM2")});
+  std::vector<SerialPort> ports = ListSerialPorts("/dev", {PortDevicePath("COM1"), PortDevicePath("COM2")});
+  DescribePorts(ports, "/sys");
+  return ports;
 }
 
 }  // namespace comm

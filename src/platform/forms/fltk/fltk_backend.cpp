@@ -225,6 +225,16 @@ class DropChoice : public Fl_Choice {
     if ((event == FL_PUSH || space) && active_r()) Application->Dispatch([this] { combo_.DropDown(); });
     return Fl_Choice::handle(event);
   }
+  // The closed box shows the chosen item alone, without the note the open list shows after it.
+  void draw() override {
+    const int chosen = value();
+    auto* items = const_cast<Fl_Menu_Item*>(menu());
+    if (chosen < 0 || items == nullptr || chosen >= combo_.Items.Count()) return Fl_Choice::draw();
+    const char* listed = items[chosen].label();
+    items[chosen].label(combo_.Items[chosen].c_str());
+    Fl_Choice::draw();
+    items[chosen].label(listed);
+  }
 
  private:
   TComboBox& combo_;
@@ -250,9 +260,9 @@ class ComboPeer : public ControlPeer {
     if (what != TProperty::ItemIndex) {
       // Exactly the items, each drawn as it is: '/', '\\', '&' and '@' are no menu syntax here.
       choice->clear();
-      for (const std::string& item : combo.Items.Lines()) {
+      for (int i = 0; i < combo.Items.Count(); ++i) {
         std::string escaped;
-        for (char c : item) {
+        for (char c : combo.ListText(i)) {
           if (c == '/' || c == '\\') escaped += '\\';
           escaped += c;
         }
