@@ -40,7 +40,7 @@ OpenResult OpenPort(TLinkState& link, const std::string& portName) {
 
   link.PortHandle = CreateFileA(portName.c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (link.PortHandle == INVALID_HANDLE_VALUE) {
-    result.reason = comm::DescribeError(GetLastError());
+    result.reason = comm::DescribeOpenFailure(result.device, GetLastError());
     return result;
   }
   result.opened = true;

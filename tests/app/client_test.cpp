@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -446,6 +447,27 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
       EXPECT_NE(std::find(properties.begin(), properties.end(), said), properties.end()) << said.first;
     EXPECT_EQ(AfterStamps(read.out), client.LogLines());
   }
+}
+
+// A second client on the port the first one holds is told which program that is, by name and pid.
+TEST_F(Client, ASecondClientOnAHeldPortIsToldTheHoldersNameAndPid) {
+  Program first(Args());
+  first.Input("expect Idling\n");
+  ASSERT_TRUE(first.WaitForOut(kIdling)) << first.Out();
+  Program second(Args());
+  EXPECT_EQ(second.Wait(), 2);
+  // The simulator holds the pseudo-terminal too (its device side), and is named beside the client, by
+  // process id.
+  std::map<pid_t, std::string> holders = {{first.Pid(), "zanbrel-cli"}, {sim.Pid(), "id003-sim"}};
+  std::string named;
+  for (const auto& [pid, program] : holders)
+    named += (named.empty() ? "" : ", ") + program + " (pid " + std::to_string(pid) + ")";
+  const std::string said = second.Err();
+  EXPECT_EQ(said.substr(0, said.find(';')),
+            "Ошибка подключения!!!\n" + sim.LinkPath() + ": in use by another program: " + named + "\n");
+  EXPECT_EQ(second.Out(), "");
+  first.Input("quit\n");
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
 }
 
 TEST_F(Client, EachCommandSendsItsButtonsFrameAndTheEndOfInputDisconnects) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -313,7 +314,14 @@ TEST_F(Faults, ASecondProgramIsRefusedThePortInUseAndTheFirstGoesOn) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(said, "Ошибка подключения!!!\n" + sim.LinkPath() + ": in use by another program");
+  // The holders named by process id: this test's process, and the simulator on the device side (a
+  // service that takes adapters, should one run here, would follow).
+  std::map<pid_t, std::string> holders = {{getpid(), "fault_test"}, {sim.Pid(), "id003-sim"}};
+  std::string named;
+  for (const auto& [pid, program] : holders)
+    named += (named.empty() ? "" : ", ") + program + " (pid " + std::to_string(pid) + ")";
+  EXPECT_EQ(said.substr(0, said.find(';')),
+            "Ошибка подключения!!!\n" + sim.LinkPath() + ": in use by another program: " + named);
 
   // The first window was not disturbed: it still talks to the device.
   sim.Send("insert 2");

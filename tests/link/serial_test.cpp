@@ -86,7 +86,9 @@ TEST_F(PortOnAPseudoTerminal, IsExclusiveAndReleasedByClose) {
   TLinkState second{};
   const devlink::OpenResult busy = devlink::OpenPort(second, "COM1");
   EXPECT_FALSE(busy.opened);
-  EXPECT_EQ(busy.reason, "in use by another program");
+  // Held by this process alone, which is not named (a service that takes adapters, should one run
+  // here, would follow).
+  EXPECT_EQ(busy.reason.substr(0, busy.reason.find(';')), "in use by another program");
 
   // The first user is undisturbed.
   devlink::SendFrame(link, StatusRequest);

@@ -11,6 +11,7 @@
 //   Trace         the trace so far, parsed (sim_trace.h)
 //   HostFrames    what the host sent, as hex text ("FC 05 11 27 56"), in order (sim_trace.h)
 //   LinkPath      the stable path to point ZANBREL_COM1 at; DevicePath the pseudo-terminal behind it
+//   Pid           the simulator's process id (it holds the pseudo-terminal's device side open too)
 //   Quit          says quit, waits for the end (kills after a bound) and returns the exit status
 //   WaitExit      waits for an end caused otherwise (a signal, a refused start)
 //   the destructor quits as Quit does and removes the folder
@@ -38,6 +39,7 @@ class SimProcess {
   const std::string& DevicePath() const { return device_; }
   const std::string& LinkPath() const { return link_; }
   const std::string& TracePath() const { return trace_; }
+  pid_t Pid() const { return process_->Pid(); }
 
   bool Send(const std::string& command);
   std::string Command(const std::string& line);

@@ -4,6 +4,8 @@
 //   PortDevicePath  the device a port name ("COM1", "COM2") stands for on this machine, or "" for any
 //                   other name (the listed ports, serial_ports.h, come with their paths)
 //   DescribeError   the system's reason for an error code of GetLastError, as one line of UTF-8 text
+//   DescribeOpenFailure  why `device` (what CreateFileA was given) would not open, as one line: the
+//                   reason, and what the system tells of it (who holds the port, the group to join)
 #pragma once
 
 #include <string>
@@ -14,5 +16,6 @@ namespace comm {
 
 std::string PortDevicePath(const std::string& portName);
 std::string DescribeError(DWORD error);
+std::string DescribeOpenFailure(const std::string& device, DWORD error);
 
 }  // namespace comm

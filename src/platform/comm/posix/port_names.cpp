@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "port_holders.h"
 #include "port_names.h"
 
 namespace comm {
@@ -46,6 +47,12 @@ std::string DescribeError(DWORD error) {
   }
   if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));
   return "error " + std::to_string(error);
+}
+
+std::string DescribeOpenFailure(const std::string& device, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) return PermissionReason(device);
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_BUSY) return InUseReason(device, "/proc");
+  return DescribeError(error);
 }
 
 }  // namespace comm

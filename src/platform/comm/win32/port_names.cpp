@@ -31,4 +31,10 @@ std::string DescribeError(DWORD error) {
   return text::Utf16ToUtf8(text);
 }
 
+// Windows refuses a port that another program has open with "access denied", and tells no more of who.
+std::string DescribeOpenFailure(const std::string&, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) return DescribeError(error) + " (another program may have the port open)";
+  return DescribeError(error);
+}
+
 }  // namespace comm
