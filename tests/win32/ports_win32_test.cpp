@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,44 @@ std::vector<std::string> Names(const Ports& ports) {
   for (const SerialPort& port : ports) names.push_back(port.name);
   return names;
 }
+
+TEST(PortList, EachPortsIdentityIsItsFriendlyNameWithoutThePortsNameAfterIt) {
+  Ports ports = {{"COM3", "COM3"}, {"COM4", "COM4"}, {"COM10", "\\\\.\\COM10"}, {"CNCA0", "\\\\.\\CNCA0"}};
+  comm::DescribePorts(ports, {{"COM3", "USB Serial Port (COM3)"},
+                              {"COM10", "Silicon Labs CP210x USB to UART Bridge (com10)"},
+                              {"CNCA0", "com0com - serial port emulator"}});
+  EXPECT_EQ(ports, (Ports{{"COM3", "COM3", "USB Serial Port"},
+                          {"COM4", "COM4", ""},
+                          {"COM10", "\\\\.\\COM10", "Silicon Labs CP210x USB to UART Bridge"},
+                          {"CNCA0", "\\\\.\\CNCA0", "com0com - serial port emulator"}}));
+}
+
+// A device of the Ports class of the test's own under HKLM\SYSTEM\CurrentControlSet\Enum, as a
+// driver's installation leaves it: its class, its friendly name, and its port's name in its device key
+// ("Device Parameters"); taken out again at the end.
+class PortsClassDevice {
+ public:
+  PortsClassDevice(const std::wstring& instance, const std::wstring& port, const std::wstring& friendly)
+      : path_(L"SYSTEM\\CurrentControlSet\\Enum\\ZANBREL\\" + instance) {
+    Set(path_, L"ClassGUID", L"{4d36e978-e325-11ce-bfc1-08002be10318}");
+    Set(path_, L"Class", L"Ports");
+    Set(path_, L"FriendlyName", friendly);
+    Set(path_ + L"\\Device Parameters", L"PortName", port);
+  }
+  ~PortsClassDevice() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\ZANBREL"); }
+
+ private:
+  static void Set(const std::wstring& path, const wchar_t* name, const std::wstring& data) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return;
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  std::wstring path_;
+};
 
 class PortListWine : public ::testing::Test {
  protected:
@@ -167,6 +206,22 @@ TEST_F(PortListWine, TheNativeListIsReadAgainAsItOpensAndShowsTheLongestNameWhol
   ReleaseDC(nullptr, dc);
   EXPECT_GT(extent.cx, 89);
   EXPECT_GE(dropped, extent.cx + GetSystemMetrics(SM_CXVSCROLL));
+}
+
+// What Wine's SetupAPI makes of a Ports class device the test writes into its own prefix: the list shows
+// its friendly name after the port's name.
+TEST_F(PortListWine, APortsClassDeviceInTheRegistryGivesItsPortsFriendlyName) {
+  PortsClassDevice device(L"ADAPTER\\12", L"COM12", L"Zanbrel Test Adapter (COM12)");
+  const std::map<std::string, std::string> names = comm::FriendlyNames();
+  ASSERT_EQ(names.count("COM12"), 1u) << "Wine's SetupAPI did not list the device";
+  EXPECT_EQ(names.at("COM12"), "Zanbrel Test Adapter (COM12)");
+  Application->CreateForm(Main);
+  Main->ComboBox1->DropDown();
+  const auto& items = Main->ComboBox1->Items.Lines();
+  const auto at = std::find(items.begin(), items.end(), "COM12");
+  ASSERT_NE(at, items.end());
+  EXPECT_EQ(Main->ComboBox1->ListText(static_cast<int>(at - items.begin())),
+            "COM12 \u2014 Zanbrel Test Adapter");
 }
 
 }  // namespace

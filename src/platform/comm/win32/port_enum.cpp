@@ -7,6 +7,9 @@
 #include "platform/text/utf16.h"
 #include "platform/windows_api.h"
 
+// After <windows.h>, which it needs.
+#include <setupapi.h>
+
 namespace comm {
 namespace {
 
@@ -58,6 +61,53 @@ std::vector<std::string> SerialCommValues() {
   return values;
 }
 
-std::vector<SerialPort> MachineSerialPorts() { return ListSerialPorts(SerialCommValues()); }
+void DescribePorts(std::vector<SerialPort>& ports, const std::map<std::string, std::string>& friendlyNames) {
+  for (SerialPort& port : ports) {
+    const auto found = friendlyNames.find(Upper(port.name));
+    if (found == friendlyNames.end()) continue;
+    // "USB Serial Port (COM3)": the name is already before it in the list.
+    std::string name = found->second;
+    const std::string suffix = " (" + Upper(port.name) + ")";
+    if (name.size() > suffix.size() && Upper(name.substr(name.size() - suffix.size())) == suffix)
+      name.erase(name.size() - suffix.size());
+    port.identity = name;
+  }
+}
+
+std::map<std::string, std::string> FriendlyNames() {
+  // The Ports (COM and LPT) device class.
+  static const GUID kPortsClass = {
+      0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+  std::map<std::string, std::string> names;
+  HDEVINFO devices = SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  if (devices == INVALID_HANDLE_VALUE) return names;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+    if (key == INVALID_HANDLE_VALUE) continue;
+    wchar_t port[64] = {};
+    DWORD portBytes = sizeof port - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool named = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(port),
+                                        &portBytes) == ERROR_SUCCESS &&
+                       type == REG_SZ;
+    RegCloseKey(key);
+    wchar_t friendly[256] = {};
+    if (!named || !SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                                     reinterpret_cast<BYTE*>(friendly),
+                                                     sizeof friendly - sizeof(wchar_t), nullptr))
+      continue;
+    names[Upper(text::Utf16ToUtf8(port))] = text::Utf16ToUtf8(friendly);
+  }
+  SetupDiDestroyDeviceInfoList(devices);
+  return names;
+}
+
+std::vector<SerialPort> MachineSerialPorts() {
+  std::vector<SerialPort> ports = ListSerialPorts(SerialCommValues());
+  DescribePorts(ports, FriendlyNames());
+  return ports;
+}
 
 }  // namespace comm

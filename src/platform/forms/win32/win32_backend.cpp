@@ -121,6 +121,8 @@ class ControlPeer : public TControlPeer {
 
   // A notification this control sent its parent (WM_COMMAND).
   virtual void Command(WORD) {}
+  // An owner-drawn control's item to draw (WM_DRAWITEM): false when the control draws none.
+  virtual bool DrawItem(const DRAWITEMSTRUCT&) { return false; }
 
  protected:
   bool Realised() const override { return IsWindow(hwnd_) != FALSE; }
@@ -201,14 +203,37 @@ class ButtonPeer : public ControlPeer {
 
 // A drop-down list: its window reaches kDropDownHeight below the selection field, where the list opens.
 // As the list opens (CBN_DROPDOWN, before it shows) the model may read its items again, and the list is
-// made as wide as the longest of them.
+// made as wide as the longest of them. It holds the items as they are (what CB_GETLBTEXT and the
+// selection give) and draws them itself (owner-drawn, fixed height): the open list shows each with its
+// note after it, the selection field the item alone.
 class ComboPeer : public ControlPeer {
  public:
   ComboPeer(TComboBox& combo, HWND hwnd) : ControlPeer(combo, hwnd) {}
   void Load() override {
     UseFont(false);
+    FitItemHeights();
     ApplyLines(TProperty::Items);
     ApplyLines(TProperty::ItemIndex);
+  }
+  bool DrawItem(const DRAWITEMSTRUCT& item) override {
+    const bool field = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+    const int index = static_cast<int>(item.itemID);
+    const bool chosen = (item.itemState & ODS_SELECTED) != 0 && !field;
+    const bool greyed = (item.itemState & ODS_DISABLED) != 0;
+    const std::wstring text = index < 0 ? L"" : Wide(field ? Combo().Items[index] : Combo().ListText(index));
+    HDC dc = item.hDC;
+    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const RECT& box = item.rcItem;
+    const int top = box.top + (box.bottom - box.top - metrics.tmHeight) / 2;
+    ExtTextOutW(dc, box.left + 2, top, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+    if ((item.itemState & ODS_FOCUS) != 0 && field) DrawFocusRect(dc, &box);
+    SelectObject(dc, previous);
+    return true;
   }
   void Command(WORD code) override {
     auto& combo = Combo();
@@ -242,8 +267,8 @@ class ComboPeer : public ControlPeer {
     HDC dc = GetDC(hwnd_);
     HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
     int widest = 0;
-    for (const std::string& item : Combo().Items.Lines()) {
-      const std::wstring wide = Wide(item);
+    for (int i = 0; i < Combo().Items.Count(); ++i) {
+      const std::wstring wide = Wide(Combo().ListText(i));
       SIZE extent{0, 0};
       GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
       widest = std::max(widest, static_cast<int>(extent.cx));
@@ -252,6 +277,19 @@ class ComboPeer : public ControlPeer {
     ReleaseDC(hwnd_, dc);
     const int width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 8;
     SendMessageW(hwnd_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(width, control_.Width())), 0);
+  }
+
+  // An owner-drawn box is told its heights: the selection field keeps the box's designed height (its
+  // frame takes 3 pixels above and below), the list's items are a line of the font.
+  void FitItemHeights() {
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(hwnd_, dc);
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, control_.Height() - 6));
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, std::max(1, static_cast<int>(metrics.tmHeight)));
   }
 };
 
@@ -333,6 +371,12 @@ bool ChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (ControlPeer* peer = PeerOf(reinterpret_cast<HWND>(lParam))) {
       peer->Command(HIWORD(wParam));
       result = 0;
+      return true;
+    }
+  } else if (message == WM_DRAWITEM && lParam != 0) {
+    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (ControlPeer* peer = PeerOf(item.hwndItem); peer != nullptr && peer->DrawItem(item)) {
+      result = TRUE;
       return true;
     }
   } else if (message == WM_CTLCOLORSTATIC) {
@@ -504,7 +548,8 @@ void Realise(TControl& control, HWND parentWindow) {
     case TControlKind::ComboBox: {
       auto& combo = static_cast<TComboBox&>(control);
       const DWORD style = combo.Style == TComboBoxStyle::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
-      peer = Make<ComboPeer>(combo, parentWindow, L"COMBOBOX", style | WS_VSCROLL | WS_TABSTOP, 0,
+      peer = Make<ComboPeer>(combo, parentWindow, L"COMBOBOX",
+                             style | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0,
                              kDropDownHeight);
       break;
     }
