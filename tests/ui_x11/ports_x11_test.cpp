@@ -14,6 +14,7 @@
 #include "port_folder.h"
 #include "pty_pair.h"
 #include "sim_process.h"
+#include "sys_folder.h"
 #include "ui/MUnit.h"
 #include "wire.h"
 #include "x11_session.h"
@@ -37,6 +38,7 @@ struct TMenuSnapshot {
   unsigned long window = 0;
   int w = 0, h = 0;
   int widestItem = 0;
+  std::vector<std::string> labels;  // the menu's items as it shows them
 };
 std::mutex menuLock;
 TMenuSnapshot menu;
@@ -51,8 +53,10 @@ void WatchMenu(void*) {
     now.h = w->h();
     auto* choice = static_cast<Fl_Choice*>(fltkforms::NativeOf(*Main->ComboBox1));
     fl_font(choice->textfont(), choice->textsize());
-    for (const std::string& item : Main->ComboBox1->Items.Lines())
-      now.widestItem = std::max(now.widestItem, static_cast<int>(fl_width(item.c_str())));
+    for (int i = 0; i < Main->ComboBox1->Items.Count(); ++i)
+      now.widestItem =
+          std::max(now.widestItem, static_cast<int>(fl_width(Main->ComboBox1->ListText(i).c_str())));
+    for (int i = 0; i < choice->size() - 1; ++i) now.labels.push_back(choice->menu()[i].label());
   }
   {
     std::lock_guard<std::mutex> hold(menuLock);
@@ -76,7 +80,11 @@ class PortListX11 : public ::testing::Test {
     Application->SetTitleFromProgram("/usr/bin/zanbrel");
     Application->SetBackend(&PlatformBackend());
     Application->CreateForm(Main);
-    Main->ListPorts = [this] { return comm::ListSerialPorts(dev_.Path(), {}); };
+    Main->ListPorts = [this] {
+      std::vector<comm::SerialPort> ports = comm::ListSerialPorts(dev_.Path(), {});
+      comm::DescribePorts(ports, sys_.Path());
+      return ports;
+    };
     PlatformBackend().Show(*Main);
     ASSERT_TRUE(MapWindow(*Main));
     window_ = WindowOf(*Main);
@@ -98,6 +106,8 @@ class PortListX11 : public ::testing::Test {
     const auto plug = [&] {
       dev_.Link("ttyUSB0", sim.DevicePath());
       dev_.Link("ttyCH341USB12345", other.SlavePath());
+      sys_.UsbDevice("1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"product", "FT232R USB UART"}});
+      sys_.UsbSerial("1-1", "ttyUSB0", sim.DevicePath());
     };
     const TPlace combo = PlaceOf(*Main->ComboBox1);
     TMenuSnapshot opened;
@@ -111,7 +121,10 @@ class PortListX11 : public ::testing::Test {
     ASSERT_NE(opened.window, 0u) << "the list did not open";
     EXPECT_EQ(Main->ComboBox1->Items.Lines(),
               (std::vector<std::string>{"COM1", "COM2", "ttyCH341USB12345", "ttyUSB0"}));
-    // The long name is wider than the closed box, and the opened list shows it whole.
+    // The list shows the adapter's identity after its name; the item chosen is the name.
+    EXPECT_EQ(opened.labels, (std::vector<std::string>{"COM1", "COM2", "ttyCH341USB12345",
+                                                       "ttyUSB0 \u2014 FT232R USB UART (0403:6001)"}));
+    // The longest item is wider than the closed box, and the opened list shows it whole.
     EXPECT_GT(opened.widestItem, Main->ComboBox1->Width());
     EXPECT_GE(opened.w, opened.widestItem);
     ASSERT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
@@ -129,6 +142,7 @@ class PortListX11 : public ::testing::Test {
   }
 
   PortFolder dev_;
+  SysFolder sys_;
   unsigned long window_ = 0;
 };
 
