@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "port_lost.h"
 #include "port_names.h"
 
 namespace devlink {
@@ -12,6 +13,12 @@ base::Listeners<Direction, const Byte*, std::size_t>& Taps() {
   static base::Listeners<Direction, const Byte*, std::size_t> taps;
   return taps;
 }
+
+// Keeps the first failure of a write or read that says the device is gone.
+void NoteFailure(TLinkState& link) {
+  const DWORD error = GetLastError();
+  if (link.LostError == 0 && comm::PortLost(error)) link.LostError = error;
+}
 }  // namespace
 
 base::Subscription TapLine(LineTap tap) { return Taps().Subscribe(std::move(tap)); }
@@ -20,7 +27,8 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
   std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
   DWORD written = 0;
-  WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr);
+  if (!WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr))
+    NoteFailure(link);
   if (written > 0) Taps().Notify(Direction::Sent, link.ExchangeBuffer + 1, written);
 }
 
@@ -29,12 +37,14 @@ void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof 
 void Receive(TLinkState& link) {
   Sleep(kReceivePauseMs);
   DWORD received = 0;
-  ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr);
+  if (!ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr))
+    NoteFailure(link);
   if (received > 0) Taps().Notify(Direction::Received, link.ExchangeBuffer, received);
 }
 
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   OpenResult result;
+  link.LostError = 0;
   result.device = comm::PortDevicePath(portName);
   if (result.device.empty()) result.device = portName;
 

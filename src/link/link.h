@@ -11,15 +11,18 @@
 //   SendFrame, Receive, (read), Clear the software version
 // In the last two an absent answer leaves the frame just sent in the buffer (length 5).
 //
-// Results of the port operations are not examined, with one exception: OpenPort says whether the
+// Results of the port operations are not examined, with two exceptions: OpenPort says whether the
 // port could be opened, and why not, so that the window never shows a port it does not have as
-// connected. Writes and reads on a port that is not open fail silently.
+// connected; and a write or read that fails because the device is gone (comm::PortLost: a pulled
+// adapter, a line that hung up) is kept in LostError, which the window looks at after each exchange.
+// A device that stays silent fails nothing. Writes and reads on a port that is not open fail silently.
 //
 //   SendFrame    copy a stored frame into the buffer and write it in one write call
 //   ClearBuffer  zero all 256 bytes
 //   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0
 //   OpenPort     open a port by name or path exclusively, set the read-interval timeout and 9600 8E1
 //   ClosePort    release the port; PortHandle becomes invalid
+//   PortLost     whether the open port's device has gone since it was opened
 //   TapLine      hear every write the port took and every read that returned bytes (a record of the line),
 //                for as long as the subscription it gives is held
 #pragma once
@@ -40,6 +43,7 @@ struct TLinkState {
   Byte ExchangeBuffer[256];
   Byte PreviousAnswer[256];  // length-prefixed copy of ExchangeBuffer after the last receive
   COMMTIMEOUTS PortTimeouts;
+  DWORD LostError;  // the first error that meant the device was gone since the open; 0 while none did
 };
 
 namespace devlink {
@@ -67,5 +71,6 @@ void ClearBuffer(TLinkState& link);
 void Receive(TLinkState& link);
 OpenResult OpenPort(TLinkState& link, const std::string& portName);
 void ClosePort(TLinkState& link);
+inline bool PortLost(const TLinkState& link) { return link.LostError != 0; }
 
 }  // namespace devlink

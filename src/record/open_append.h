@@ -1,8 +1,13 @@
 // Opening a record file, one implementation per platform folder.
 //
+//   RefusedPath    why a path is no place for a record, before anything opens it: a terminal or another
+//                  character device (a serial port, a pseudo-terminal, the console), and on Windows a
+//                  reserved device name; "" for a regular file, a FIFO or a path not there yet
 //   OpenForAppend  the file at a UTF-8 path, opened in binary mode for appending and created when it
-//                  is not there (Windows: through the Unicode API, whatever the code page); nullptr
-//                  with errno set when it cannot be opened
+//                  is not there (Windows: through the Unicode API, whatever the code page); a FIFO is
+//                  opened without waiting for a reader (none: refused, ENXIO); nullptr with the reason
+//                  when it cannot be opened; `created` says whether this open made the file
+//   RemoveFile     deletes the file at a UTF-8 path
 #pragma once
 
 #include <cstdio>
@@ -10,6 +15,8 @@
 
 namespace record {
 
-std::FILE* OpenForAppend(const std::string& path);
+std::string RefusedPath(const std::string& path);
+std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& reason);
+void RemoveFile(const std::string& path);
 
 }  // namespace record

@@ -4,9 +4,18 @@
 // written a whole line at a time, each line handed to the system at once, so a crash or a killed
 // process loses nothing already written. Lines are UTF-8 and end in LF on every platform.
 //
-//   Stamp       "YYYY-MM-DD HH:MM:SS.mmm" in local time
-//   HexBytes    "FC 05 11 27 56": upper-case hex, one space between bytes
-//   RecordFile  Open a path for appending (the system's reason when it cannot), Write one stamped line
+// Every write is checked: the first one that fails (a full disk, a stick pulled out, any error) is
+// kept with the system's reason, and nothing more is written to that file. A record goes to a file or
+// a FIFO, never to a device: a terminal, a serial port or the console (the validator's own line among
+// them) is refused before anything opens it, and so are, on Windows, the reserved device names (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension, in any folder) and the device
+// namespace (\\.\).
+//
+//   Stamp               "YYYY-MM-DD HH:MM:SS.mmm" in local time
+//   HexBytes            "FC 05 11 27 56": upper-case hex, one space between bytes
+//   ReservedDeviceName  whether a path's last part is one of Windows' reserved device names
+//   RecordFile          Open a path for appending (the reason when it cannot or must not), Write one
+//                       stamped line, Failure (the first write that failed), Discard (an unused file)
 #pragma once
 
 #include <chrono>
@@ -18,6 +27,7 @@ namespace record {
 
 std::string Stamp(std::chrono::system_clock::time_point when);
 std::string HexBytes(const unsigned char* bytes, std::size_t count);
+bool ReservedDeviceName(const std::string& path);
 
 class RecordFile {
  public:
@@ -26,15 +36,28 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens `path` for appending, creating it when it is not there. False, with the system's reason in
-  // `reason`, when it cannot be opened.
+  // Whether `path` may hold a record; false, with the reason, for a device (see above). Nothing opens.
+  static bool Allowed(const std::string& path, std::string& reason);
+  // Opens `path` for appending, creating it when it is not there. False, with the reason in `reason`,
+  // when it cannot be opened or is not Allowed (a FIFO that nobody reads cannot be opened).
   bool Open(const std::string& path, std::string& reason);
   bool IsOpen() const { return file_ != nullptr; }
-  // Appends "<stamp> <text>\n" for now and flushes it. Nothing when the file is not open.
-  void Write(const std::string& text);
+  const std::string& Path() const { return path_; }
+  // Appends "<stamp> <text>\n" for now and flushes it. Nothing when the file is not open or a write to
+  // it has failed; false when the line did not reach the system, now or because of that failure.
+  bool Write(const std::string& text);
+  // The system's reason for the first write that failed; "" while every one went through.
+  const std::string& Failure() const { return failure_; }
+  // Closes the file, and removes it when this Open created it and nothing was written to it (a start
+  // that fails leaves no empty file behind).
+  void Discard();
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string failure_;
+  bool created_ = false;
+  bool written_ = false;
 };
 
 }  // namespace record

@@ -6,6 +6,7 @@
 
 #include "decode/decoder.h"
 #include "link/view.h"
+#include "platform/comm/port_names.h"
 #include "platform/text/cp1251.h"
 
 TMain* Main = nullptr;
@@ -14,6 +15,7 @@ namespace {
 
 const char* const kConnectFailed = "Ошибка подключения!!!";
 const char* const kDisconnectFailed = "Ошибка отключения!!!";
+const char* const kPortLost = "Порт потерян!!!";
 
 // Where a control lies within its parent and how large it is, in pixels, as the window was designed.
 struct At {
@@ -126,6 +128,26 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
 
 void TMain::SendFrame(const StoredFrame& frame) { devlink::SendFrame(*this, frame); }
 
+base::Subscription TMain::ListenToPortLost(PortLostListener listener) {
+  return portLost_.Subscribe(std::move(listener));
+}
+
+bool TMain::PortOpens() const {
+  TLinkState probe{};
+  if (!devlink::OpenPort(probe, PortPath(ComboBox1->Text())).opened) return false;
+  devlink::ClosePort(probe);
+  return true;
+}
+
+bool TMain::LosePortWhenGone() {
+  if (!Connected || !devlink::PortLost(*this)) return false;
+  const std::string reason = comm::DescribeError(LostError);
+  Disconnect();
+  portLost_.Notify(ComboBox1->Text(), reason);
+  ShowMessage(std::string(kPortLost) + "\n" + device_ + ": " + reason);
+  return true;
+}
+
 void TMain::FormCreate(TObject*) { Connected = false; }
 
 void TMain::ConButtonClick(TObject*) {
@@ -172,6 +194,7 @@ void TMain::Connect() {
       ShowMessage(std::string(kConnectFailed) + "\n" + port.device + ": " + port.reason);
       return;
     }
+    device_ = port.device;
     ComboBox1->SetEnabled(false);
     ListBox1->Items.Clear();
     Memo1->Lines.Clear();
@@ -206,6 +229,7 @@ void TMain::Connect() {
     ClearExchangeBuffer();
     ReceiveAndDecode();
 
+    if (LosePortWhenGone()) return;
     Timer1->SetEnabled(true);
   } catch (...) {
     ShowMessage(kConnectFailed);
@@ -228,6 +252,7 @@ void TMain::Command(const StoredFrame& frame) {
   SendFrame(frame);
   ClearExchangeBuffer();
   ReceiveAndDecode();
+  LosePortWhenGone();
 }
 
 void TMain::Timer1Timer(TObject*) { Command(StatusRequest); }

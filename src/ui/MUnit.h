@@ -4,8 +4,11 @@
 // Connect walks the device through its start-up: a first status poll, a one-second pause, a reset,
 // the software and boot version requests, the currency assign request (the eight channels) and the
 // release of the inhibit; then the timer polls the status every 200 ms. Disconnect stops the timer
-// and closes the port. A port that cannot be opened is reported with its reason and leaves the
-// window as it was.
+// and closes the port; it sends nothing. A port that cannot be opened is reported with its reason and
+// leaves the window as it was. A port that is lost while connected (the device gone: a pulled adapter;
+// devlink::PortLost) is disconnected by the window itself as Disconnect does, once the exchange is
+// over, without another frame; the log keeps what it has, a message box names the port and the
+// reason, and whoever listens (the trace, the client) hears of it. A silent device is not a lost port.
 //
 // The port list offers COM1 and COM2, then the machine's serial ports (ListPorts), read again each
 // time the operator opens the list: a port plugged in since appears, one pulled out goes, and the
@@ -14,6 +17,8 @@
 //
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect
+//   TMain::ListenToPortLost  hear each lost port, after the window disconnected from it
+//   TMain::PortOpens      whether the chosen port opens now (it is closed again at once)
 //   TMain::ComboBox1DropDown  the port list read again as it opens
 //   TMain::Timer1Timer    one status exchange
 //   the command handlers  one exchange each with their frame
@@ -27,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "base/listeners.h"
 #include "link/link.h"
 #include "platform/comm/serial_ports.h"
 #include "platform/forms/forms.h"
@@ -70,6 +76,13 @@ class TMain : public TForm, public TLinkState {
 
   void SendFrame(const StoredFrame& frame);
 
+  // Hears each lost port once the window has disconnected from it: the port as chosen ("COM1") and the
+  // system's reason. For as long as the subscription is held.
+  using PortLostListener = std::function<void(const std::string& port, const std::string& reason)>;
+  base::Subscription ListenToPortLost(PortLostListener listener);
+  // Opens the chosen port and closes it again, touching nothing of the window: whether it is there.
+  bool PortOpens() const;
+
   void FormCreate(TObject* Sender);
   void ConButtonClick(TObject* Sender);
   void ComboBox1DropDown(TObject* Sender);
@@ -86,9 +99,13 @@ class TMain : public TForm, public TLinkState {
   void Connect();
   void Disconnect();
   void Command(const StoredFrame& frame);
+  // After an exchange: a lost port disconnects, is reported and heard of. True when it was lost.
+  bool LosePortWhenGone();
   std::string PortPath(const std::string& item) const;
 
   std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
+  std::string device_;                         // what the connected port's name stands for
+  base::Listeners<const std::string&, const std::string&> portLost_;
 };
 
 extern TMain* Main;

@@ -246,11 +246,28 @@ TEST(ClientCommand, EachLineIsACommandOrNamesWhatIsWrong) {
       {"dance", "", 0, "", "unknown command: dance"},
       {"Stack1", "", 0, "", "unknown command: Stack1"},
       {"stack1 now", "", 0, "", "stack1 takes no argument: stack1 now"},
-      {"sleep", "", 0, "", "sleep: give a time in milliseconds: sleep"},
-      {"sleep soon", "", 0, "", "sleep: give a time in milliseconds: sleep soon"},
-      {"sleep -5", "", 0, "", "sleep: give a time in milliseconds: sleep -5"},
+      {"sleep", "", 0, "", "sleep: give a wait in milliseconds, 0 to 86400000: sleep"},
+      {"sleep soon", "", 0, "", "sleep: give a wait in milliseconds, 0 to 86400000: sleep soon"},
+      {"sleep -5", "", 0, "", "sleep: give a wait in milliseconds, 0 to 86400000: sleep -5"},
+      {"sleep 86400001", "", 0, "", "sleep: give a wait in milliseconds, 0 to 86400000: sleep 86400001"},
       {"expect", "", 0, "", "expect: give the text to wait for: expect"},
-      {"expect Idling 99999999999", "", 0, "", "expect: a wait of at most 86400000 ms: expect Idling 99999999999"},
+      {"expect Idling 99999999999", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect Idling 99999999999"},
+      // A wait that is not a count of milliseconds is not taken for a part of the text.
+      {"expect Idling -5", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect Idling -5"},
+      {"expect Idling 1.5", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect Idling 1.5"},
+      {"expect Idling 10s", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect Idling 10s"},
+      // A text in double quotes is taken whole, its numbers too; a wait may follow it.
+      {"expect \"деноминация 02\"", "expect", 10000, "деноминация 02", ""},
+      {"expect \"канал 62, деноминация 02\" 3000", "expect", 3000, "канал 62, деноминация 02", ""},
+      {"expect \"say \"hi\" 5\"", "expect", 10000, "say \"hi\" 5", ""},
+      {"expect деноминация 02", "expect", 2, "деноминация", ""},
+      {"expect \"Idling", "", 0, "", "expect: the quoted text has no closing quote: expect \"Idling"},
+      {"expect \"\" 20", "", 0, "", "expect: give the text to wait for: expect \"\" 20"},
+      {"expect \"Idling\"20", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect \"Idling\"20"},
+      {"expect \"Idling\" -5", "", 0, "", "expect: give a wait in milliseconds, 0 to 86400000: expect \"Idling\" -5"},
+      // A bad line is shown with its control bytes and bytes that are no UTF-8 as \xNN.
+      {"da\x01nce\x1b[2J\xff\x7f", "", 0, "", "unknown command: da\\x01nce\\x1B[2J\\xFF\\x7F"},
+      {"танец\tсейчас", "", 0, "", "unknown command: танец\\x09сейчас"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -277,6 +294,20 @@ TEST(ClientReport, EveryTextIsEscapedAndWhatXmlForbidsIsReplaced) {
       {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(cli::XmlText(text), escaped) << text;
+}
+
+TEST(ClientCommand, ABadLineIsShownAtMostTwoHundredCharacters) {
+  // A megabyte of a bad line is named by its first 200 characters, whole UTF-8 ones.
+  std::string line = "бег";
+  while (line.size() < 1000000) line += "ю";
+  const std::string error = cli::ParseCommand(line).error;
+  std::string shown = "бег";
+  for (int i = 3; i < 200; ++i) shown += "ю";
+  EXPECT_EQ(error, "unknown command: " + shown + "...");
+  EXPECT_EQ(cli::Shown(std::string(200, 'x')), std::string(200, 'x'));
+  EXPECT_EQ(cli::Shown(std::string(201, 'x')), std::string(200, 'x') + "...");
+  EXPECT_EQ(cli::Shown(std::string(300, '\x01')).substr(0, 8), "\\x01\\x01");
+  EXPECT_EQ(cli::Shown(std::string(300, '\x01')).size(), 200u * 4 + 3);
 }
 
 class Client : public testing::Test {
@@ -522,7 +553,7 @@ TEST_F(Client, UnknownCommandsAndBadArgumentsAreNamedAndSendNothing) {
   ASSERT_EQ(client.Wait(), 0);
   EXPECT_EQ(client.Err(),
             "zanbrel-cli: unknown command: dance\n"
-            "zanbrel-cli: sleep: give a time in milliseconds: sleep soon\n"
+            "zanbrel-cli: sleep: give a wait in milliseconds, 0 to 86400000: sleep soon\n"
             "zanbrel-cli: expect: give the text to wait for: expect\n"
             "zanbrel-cli: stack1 takes no argument: stack1 now\n"
             "zanbrel-cli: connect: already connected\n");

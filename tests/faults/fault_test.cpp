@@ -25,6 +25,7 @@
 #include "log_lines.h"
 #include "main_window.h"
 #include "pacer.h"
+#include "platform/comm/port_names.h"
 #include "process_stats.h"
 #include "pty_pair.h"
 #include "sim_process.h"
@@ -96,35 +97,40 @@ class Faults : public MainWindowTest {
   Pacer pacer{kTickBound};
 };
 
-TEST_F(Faults, CablePulledWhilePollingLosesNothingAndIdlesUntilAReconnect) {
+TEST_F(Faults, ACablePulledWhilePollingDisconnectsSaysWhyAndConnectsAgainOnceItIsBack) {
   const std::size_t descriptorsBefore = OpenDescriptors();
   ConnectIdle();
   const Lines before = Log();
+  std::vector<std::string> lost;
+  const base::Subscription heard = Main->ListenToPortLost(
+      [&lost](const std::string& port, const std::string& reason) { lost.push_back(port + ": " + reason); });
+  std::size_t sentAfterLoss = 0;
+  const base::Subscription tap =
+      devlink::TapLine([&](devlink::Direction direction, const Byte*, std::size_t) {
+        if (direction == devlink::Direction::Sent && !lost.empty()) ++sentAfterLoss;
+      });
 
   sim.Send("unplug");
-  const double cpuStart = CpuSeconds();
-  const auto wallStart = Clock::now();
-  pacer.For(5s);
-  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-  const double cpu = CpuSeconds() - cpuStart;
-  // Every poll now fails at the port: the window neither spins nor hangs, and nothing is logged.
-  EXPECT_LT(cpu, 0.20 * wall) << "CPU " << cpu << " s over " << wall << " s while the device was gone";
-  std::printf(
-      "[ figures ] unplugged: %.3f s CPU over %.1f s of polling (%.1f%% of one core), longest tick %lld ms\n",
-      cpu, wall, 100 * cpu / wall, pacer.LongestMs());
-  EXPECT_EQ(Log(), before);
-  EXPECT_TRUE(Application->UnshownMessages.empty());
-
-  Main->ConButton->Click();  // Disconnect
-  EXPECT_FALSE(Main->Connected);
+  // The next poll fails at the port: the window disconnects by itself, as Disconnect does.
+  EXPECT_TRUE(pacer.Until([] { return !Main->Connected; }, 2));
+  EXPECT_FALSE(Main->Timer1->Enabled());
   EXPECT_EQ(Main->ConButton->Caption(), "Connect");
-  EXPECT_TRUE(Application->UnshownMessages.empty());
-  EXPECT_EQ(Log(), before);
+  EXPECT_TRUE(Main->ComboBox1->Enabled());
+  const std::string reason = comm::DescribeError(ERROR_GEN_FAILURE);
+  EXPECT_EQ(lost, (Lines{"COM1: " + reason}));
+  ASSERT_EQ(Application->UnshownMessages.size(), 1u);
+  EXPECT_EQ(Application->UnshownMessages[0].text, "Порт потерян!!!\n" + sim.LinkPath() + ": " + reason);
+  EXPECT_EQ(Log(), before);  // the log keeps what it had
+  pacer.For(1s);             // no more polls, no more messages
+  EXPECT_EQ(sentAfterLoss, 0u);
+  EXPECT_EQ(Application->UnshownMessages.size(), 1u);
   EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+  Application->UnshownMessages.clear();
 
+  // Connect on the device that came back: a bill's road as before.
   sim.Send("replug");
   const std::size_t framesBefore = sim.HostFrames().size();
-  Main->ConButton->Click();  // Connect, to the new line
+  Main->ConButton->Click();
   EXPECT_TRUE(Main->Connected);
   EXPECT_TRUE(Application->UnshownMessages.empty());
   EXPECT_EQ(Main->Label5->Caption().rfind("SIM-8 V2.10 RUB", 0), 0u) << Main->Label5->Caption();
@@ -134,6 +140,7 @@ TEST_F(Faults, CablePulledWhilePollingLosesNothingAndIdlesUntilAReconnect) {
   ASSERT_TRUE(pacer.UntilNew(kIdling));  // the reset's initialisation is over
   sim.Send("insert 2");
   EXPECT_TRUE(pacer.UntilLast(kEscrow2));
+  EXPECT_EQ(lost.size(), 1u);
 }
 
 TEST_F(Faults, NoiseAndAFloodAtFullLineRateLogOnlyTableLinesAndPollingGoesOn) {
@@ -268,6 +275,9 @@ TEST_F(Faults, ASilentDeviceStillLetsTheConnectCompleteAndLogsNothing) {
               wall, 100 * cpu / wall);
   EXPECT_TRUE(Log().empty());
   EXPECT_GE(Count(sim.HostFrames(), kStatusFrame), 1u + 5u);  // the polls went out all the same
+  // A silent device is no lost port: still connected, still polled.
+  EXPECT_TRUE(Main->Connected);
+  EXPECT_TRUE(Main->Timer1->Enabled());
   Main->ConButton->Click();
   EXPECT_FALSE(Main->Connected);
 }

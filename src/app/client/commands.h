@@ -6,10 +6,13 @@
 //   CommandRows    the table, in the order --help and the manual list it
 //   Command        one input line, read: its row (none for an empty line or a comment), its values, or
 //                  the message that names what is wrong with it
-//   ParseCommand   reads one input line
+//   ParseCommand   reads one input line; a bad one is named in its message as Shown
+//   Shown          a line as a message shows it: at most kLongestShown characters (then "..."), control
+//                  bytes and bytes that are no UTF-8 as \xNN
 //   CommandsHelp   the "Commands: ..." paragraph of --help
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -23,6 +26,7 @@ struct Command;
 
 inline constexpr unsigned kDefaultExpectMs = 10000;
 inline constexpr unsigned kLongestWaitMs = 86400000;  // a day
+inline constexpr std::size_t kLongestShown = 200;
 
 struct CommandRow {
   const char* name;       // "expect"
@@ -47,6 +51,7 @@ struct Command {
 };
 
 Command ParseCommand(const std::string& line);
+std::string Shown(const std::string& line);
 
 // "Commands: stack1, ..., quit.\n", wrapped at 90 columns.
 std::string CommandsHelp();

@@ -1,6 +1,6 @@
 // zanbrel-cli: the window's logic on a console, for test rigs. See session.h.
 //
-//   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]
+//   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect]
 //   zanbrel-cli --help | --version | --list
 #include <cstdio>
 #include <iostream>
@@ -25,7 +25,9 @@ std::string Help() {
          "\n" +
          OptionsHelp(Program::Client) + "\n" + cli::CommandsHelp() +
          "Ends with 0 after quit or the end of the input, 1 when an expect times out, 2 when it cannot\n"
-         "start (a bad option, a file or a port that cannot be opened), 128 + N on signal N (130, 143).\n";
+         "start (a bad option, a file or a port that cannot be opened), 3 when the port is lost (the\n"
+         "device gone; not with --reconnect), 4 when a write to the log or trace file fails, 128 + N on\n"
+         "signal N (129, 130, 143).\n";
 }
 
 }  // namespace
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   if (!options.report.empty() && !report.Open(options.report, error)) {
     std::fprintf(stderr, "zanbrel-cli: cannot open the report file %s: %s\n", options.report.c_str(),
                  error.c_str());
+    recording.Discard();
     return cli::kExitCannotStart;
   }
 
@@ -68,7 +71,12 @@ int main(int argc, char** argv) {
   Application->CreateForm(Main);
   cli::Session session(*Main, std::cin, stdout, stderr);
   if (report.IsOpen()) session.ReportTo(report);
+  session.SetReconnect(options.reconnect);
+  recording.OnFailure = [&session](const std::string& message) { session.RecordFailed(message); };
   recording.Attach(*Main);
   cli::ChoosePort(*Main, options.port);
-  return session.Run();
+  const int status = session.Run();
+  // A start that failed leaves no empty record file behind.
+  if (status == cli::kExitCannotStart) recording.Discard();
+  return status;
 }

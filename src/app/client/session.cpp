@@ -15,6 +15,8 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 // Polls go on while a command waits; a signal is looked for at least this often.
 constexpr auto kSignalLook = std::chrono::milliseconds(100);
+// A lost port is tried again this often.
+constexpr auto kReconnectEvery = std::chrono::seconds(1);
 
 void Click(TControl* button) {
   Application->Dispatch([button] { button->Click(); });
@@ -82,11 +84,22 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         if (reportFile_ != nullptr)
           report_.lines.push_back(record::Stamp(std::chrono::system_clock::now()) + " " + line);
       })),
-      counted_(decode::HearRows([this](const decode::AnswerRow& row) { tally_.Hear(row); })) {}
+      counted_(decode::HearRows([this](const decode::AnswerRow& row) { tally_.Hear(row); })),
+      lost_(window.ListenToPortLost([this](const std::string& port, const std::string& reason) {
+        std::fprintf(out_, "# Port lost: %s: %s\n", port.c_str(), reason.c_str());
+        std::fflush(out_);
+        portLost_ = true;
+        nextTry_ = Clock::now() + kReconnectEvery;
+      })) {}
 
 void Session::ReportTo(record::WholeFile& file) {
   reportFile_ = &file;
   report_.start = std::chrono::system_clock::now();
+}
+
+void Session::RecordFailed(const std::string& message) {
+  Complain(message);
+  recordFailed_ = true;
 }
 
 int Session::Run() {
@@ -173,13 +186,22 @@ void Session::End(int status) {
   headless::Driver::Quit();
 }
 
-void Session::Press(const Command& command) { Click(window_.*(command.row->button)); }
+void Session::Press(const Command& command) {
+  // The window's buttons are disabled while it is not connected.
+  if (!window_.Connected) {
+    Complain(command.Name() + ": not connected");
+    return;
+  }
+  Click(window_.*(command.row->button));
+}
 
 void Session::Connect(const Command&) {
   if (window_.Connected) {
     Complain("connect: already connected");
   } else if (!Connected()) {
     End(kExitCannotStart);
+  } else {
+    portLost_ = false;
   }
 }
 
@@ -215,24 +237,47 @@ void Session::Start() {
   if (!Connected()) End(kExitCannotStart);
 }
 
+bool Session::Reconnecting(Clock::time_point now) {
+  if (!portLost_) return true;
+  if (!reconnect_) {
+    End(kExitPortLost);
+    return false;
+  }
+  if (now < nextTry_) return true;
+  nextTry_ = now + kReconnectEvery;
+  if (!window_.PortOpens()) return true;
+  std::fprintf(out_, "# Port back: %s\n", window_.ComboBox1->Text().c_str());
+  std::fflush(out_);
+  portLost_ = false;
+  // Gone again before or during the connect: tried again in a second.
+  if (!Connected()) portLost_ = true;
+  return true;
+}
+
 Clock::time_point Session::Step(Clock::time_point now) {
   if (const int signal = StopSignal(); signal != 0) {
     End(kExitSignalBase + signal);
     return now;
   }
+  if (recordFailed_) {
+    End(kExitRecordFailed);
+    return now;
+  }
+  if (!Reconnecting(now)) return now;
   if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
   if (waiting_ == Waiting::Expect) {
     if (Seen(waitingFor_.text)) {
       Expected(ExpectRun::Ended::Seen, now);
     } else if (now >= until_) {
-      Complain("expect: \"" + waitingFor_.text + "\" not seen within " + std::to_string(waitingFor_.ms) +
-               " ms");
+      Complain("expect: \"" + Shown(waitingFor_.text) + "\" not seen within " +
+               std::to_string(waitingFor_.ms) + " ms");
       Expected(ExpectRun::Ended::TimedOut, now);
       End(kExitExpectFailed);
       return now;
     }
   }
-  const Clock::time_point look = now + kSignalLook;
+  Clock::time_point look = now + kSignalLook;
+  if (portLost_) look = std::min(look, nextTry_);
   if (waiting_ != Waiting::Nothing) return std::min(look, until_);
   std::string line;
   switch (input_.Take(line)) {

@@ -7,9 +7,16 @@
 // two ticks, each as its button runs it. A command that waits (sleep, expect) lets the polls go on. A
 // signal is looked for at least every 100 ms.
 //
+// A button command while disconnected is refused on standard error, as the window's buttons are
+// disabled then. A lost port (the device gone, TMain::ListenToPortLost) is printed as
+// "# Port lost: PORT: REASON" and ends the session; with Reconnect the session instead tries the same
+// port every second, prints "# Port back: PORT" once it opens, and connects again as Connect does,
+// while the script goes on (a wait keeps running its time). A record file whose write fails is said on
+// standard error and ends the session.
+//
 // Every way the session ends goes through End, with its status: the end of the input, quit, an expect
-// that timed out, a connect that failed, a signal. End disconnects when connected, writes the report
-// when one was asked for (report.h), and ends the loop.
+// that timed out, a connect that failed, a lost port, a record that failed, a signal. End disconnects
+// when connected, writes the report when one was asked for (report.h), and ends the loop.
 //
 // The session counts the statuses the decoder acts on (decode/tally.h) from its start; `summary`
 // prints the counts, and the report holds them.
@@ -48,7 +55,9 @@ using Clock = headless::Clock;
 inline constexpr int kExitDone = 0;          // quit, or the end of the input
 inline constexpr int kExitExpectFailed = 1;  // an expect that timed out
 inline constexpr int kExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
-// A signal (SIGINT, SIGTERM) disconnects and ends with 128 + its number, as a shell reports it.
+inline constexpr int kExitPortLost = 3;      // the port was lost (the device gone) and not reconnected
+inline constexpr int kExitRecordFailed = 4;  // a write to a record file failed
+// A signal (SIGINT, SIGTERM, SIGHUP) disconnects and ends with 128 + its number, as a shell reports it.
 inline constexpr int kExitSignalBase = 128;
 
 // Opens the window's port list as the operator does (COM1, COM2, then the machine's serial ports by
@@ -87,6 +96,10 @@ class Session : public headless::Driver {
   void ReportTo(record::WholeFile& file);
   // Runs the window's logic on the session's loop until the session ends; its status.
   int Run();
+  // A lost port is tried again every second instead of ending the session (--reconnect).
+  void SetReconnect(bool reconnect) { reconnect_ = reconnect; }
+  // A record file's write failed: the message goes to standard error now, and the session ends.
+  void RecordFailed(const std::string& message);
 
   // What the commands do (the command table's actions).
   void Press(const Command& command);
@@ -115,6 +128,8 @@ class Session : public headless::Driver {
   // The one way the session ends: the status, a disconnect when connected, the report, the end of the
   // loop.
   void End(int status);
+  // While the port is lost: the port tried again when it is time; false when the session ended.
+  bool Reconnecting(Clock::time_point now);
 
   TMain& window_;
   std::FILE* out_;
@@ -127,12 +142,17 @@ class Session : public headless::Driver {
   record::WholeFile* reportFile_ = nullptr;
   RunReport report_;
   Clock::time_point expectStarted_{};
+  base::Subscription lost_;
   std::vector<std::string> sinceExpect_;
   enum class Waiting { Nothing, Sleep, Expect } waiting_ = Waiting::Nothing;
   Command waitingFor_;
   Clock::time_point until_{};
   bool ended_ = false;
   int status_ = kExitDone;
+  bool reconnect_ = false;
+  bool portLost_ = false;        // lost, not connected again yet
+  Clock::time_point nextTry_{};  // when the lost port is tried again
+  bool recordFailed_ = false;
 };
 
 void StopOnSignal(int signal);

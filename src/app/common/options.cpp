@@ -5,29 +5,29 @@
 
 namespace {
 
-// An option given twice: the last one counts (false: it is refused).
-constexpr bool kLastOneCounts = true;
-
 // clang-format off
 const OptionRow kOptions[] = {
     {"--port", nullptr, "PORT",
      "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), or a device path",
-     false, true, true, [](Options& o, const std::string& v) { o.port = v; }},
+     false, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
     {"--log", nullptr, "FILE", "append every line the log gains to FILE, after its local time",
-     true, true, false, [](Options& o, const std::string& v) { o.log = v; }},
+     true, true, false, false, [](Options& o, const std::string& v) { o.log = v; }},
     {"--trace", nullptr, "FILE",
      "append every write to the port (TX) and every read that returned bytes (RX)\nto FILE in hex, after its local time",
-     true, true, false, [](Options& o, const std::string& v) { o.trace = v; }},
+     true, true, false, false, [](Options& o, const std::string& v) { o.trace = v; }},
     {"--report", nullptr, "FILE",
      "write the run as a JUnit XML file to FILE when the client ends: the device,\nthe bills counted, each expect, the log",
-     false, true, false, [](Options& o, const std::string& v) { o.report = v; }},
+     false, true, false, false, [](Options& o, const std::string& v) { o.report = v; }},
+    {"--reconnect", nullptr, nullptr,
+     "when the port is lost (the adapter pulled), try it again every second and\nconnect again once it is back, instead of ending with 3",
+     false, true, false, false, [](Options& o, const std::string&) { o.reconnect = true; }},
     {"--help", "-h", nullptr, "show this text",
-     true, true, false, [](Options& o, const std::string&) { o.help = true; }},
+     true, true, false, true, [](Options& o, const std::string&) { o.help = true; }},
     {"--version", nullptr, nullptr, "show the program's version",
-     true, true, false, [](Options& o, const std::string&) { o.version = true; }},
+     true, true, false, true, [](Options& o, const std::string&) { o.version = true; }},
     {"--list", nullptr, nullptr,
      "print the port list, one port a line: its name, a tab, what the system knows\nof its device",
-     false, true, false, [](Options& o, const std::string&) { o.list = true; }},
+     false, true, false, true, [](Options& o, const std::string&) { o.list = true; }},
 };
 // clang-format on
 
@@ -69,7 +69,7 @@ bool ParseOptions(const std::vector<std::string>& words, Program program, Option
       return false;
     }
     const OptionRow& row = **found;
-    if (!given.insert(&row).second && !kLastOneCounts) {
+    if (!given.insert(&row).second) {
       error = std::string(row.name) + " is given twice";
       return false;
     }
@@ -102,7 +102,7 @@ std::string Usage(Program program) {
   const std::string name = ProgramName(program);
   std::string valued, switches;
   for (const OptionRow* row : OptionRows(program)) {
-    if (row->argument == nullptr) {
+    if (row->alone) {
       switches += (switches.empty() ? "" : " | ") + std::string(row->name);
     } else {
       valued += row->required ? " " + Names(*row) : " [" + Names(*row) + "]";

@@ -3,16 +3,18 @@
 // manual pages to the table all read it.
 //
 //   zanbrel      [--log FILE] [--trace FILE] | --help | --version
-//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] | --help | --version | --list
+//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect] | --help | --version
+//                | --list
 //
-// An option's value follows it as the next word or after "=" (--log=FILE). An option given twice: the
-// last one counts (kLastOneCounts).
+// An option's value follows it as the next word or after "=" (--log=FILE). An option given twice is
+// refused (under either of its names), so that a command line never means other than it says.
 //
 //   Options       what the command line asked for
 //   Program       the window program or the client
 //   OptionRow     one row of the table; OptionRows the program's rows in the table's order
 //   ParseOptions  reads the words after the program's name (ProgramArguments); false with a message for
-//                 an option it does not know, one without its value, or a required one left out
+//                 an option it does not know, one without its value, one given twice, or a required
+//                 one left out
 //   Usage         the "Usage:" lines; OptionsHelp the options' lines of --help
 #pragma once
 
@@ -20,10 +22,11 @@
 #include <vector>
 
 struct Options {
-  std::string log;     // empty: no log file
-  std::string trace;   // empty: no trace file
-  std::string port;    // the client's --port
-  std::string report;  // the client's --report; empty: no report
+  std::string log;         // empty: no log file
+  std::string trace;       // empty: no trace file
+  std::string port;        // the client's --port
+  std::string report;      // the client's --report; empty: no report
+  bool reconnect = false;  // the client's --reconnect: a lost port is tried again every second
   bool help = false;
   bool version = false;
   bool list = false;  // the client's --list
@@ -38,6 +41,7 @@ struct OptionRow {
   const char* help;      // its lines in --help, each after the first begun with '\n'
   bool window, client;   // which programs take it
   bool required;         // a program that takes it cannot do without it
+  bool alone;            // a switch given on its own, instead of a session (--help, --version)
   // Sets what the option asks for; a switch is given an empty value.
   void (*take)(Options& options, const std::string& value);
 };

@@ -1,26 +1,63 @@
 #include "app/common/recording.h"
 
+#include <utility>
+
 #include "link/link.h"
+
+namespace {
+
+const char* const kLog = "log";
+const char* const kTrace = "trace";
+
+}  // namespace
 
 bool Recording::Open(const Options& options, std::string& error) {
   std::string reason;
+  for (const auto& [path, what] : {std::pair{&options.log, kLog}, std::pair{&options.trace, kTrace}}) {
+    if (!path->empty() && !record::RecordFile::Allowed(*path, reason)) {
+      error = "cannot open the " + std::string(what) + " file " + *path + ": " + reason;
+      return false;
+    }
+  }
   if (!options.log.empty() && !log_.Open(options.log, reason)) {
     error = "cannot open the log file " + options.log + ": " + reason;
     return false;
   }
   if (!options.trace.empty() && !trace_.Open(options.trace, reason)) {
     error = "cannot open the trace file " + options.trace + ": " + reason;
+    log_.Discard();
     return false;
   }
   return true;
 }
 
+void Recording::Discard() {
+  lostHeard_.Reset();
+  lineHeard_.Reset();
+  logHeard_.Reset();
+  log_.Discard();
+  trace_.Discard();
+}
+
+void Recording::Write(record::RecordFile& file, const char* what, const std::string& text) {
+  const bool failedBefore = !file.Failure().empty();
+  if (file.Write(text) || failedBefore || !OnFailure) return;
+  const std::string message =
+      "cannot write the " + std::string(what) + " file " + file.Path() + ": " + file.Failure();
+  // Not in the middle of the exchange that wrote: a message box goes on ticking the timers.
+  Application->AfterHandler([handler = OnFailure, message] { handler(message); });
+}
+
 void Recording::Attach(TMain& window) {
   if (log_.IsOpen())
-    logHeard_ = window.Memo1->Lines.ListenToAdded([this](const std::string& line) { log_.Write(line); });
+    logHeard_ =
+        window.Memo1->Lines.ListenToAdded([this](const std::string& line) { Write(log_, kLog, line); });
   if (trace_.IsOpen()) {
     lineHeard_ = devlink::TapLine([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
-      trace_.Write((direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
+      Write(trace_, kTrace,
+            (direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
     });
+    lostHeard_ = window.ListenToPortLost(
+        [this](const std::string&, const std::string& reason) { Write(trace_, kTrace, "LOST " + reason); });
   }
 }

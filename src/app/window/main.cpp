@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
 
   Application->SetBackend(&PlatformBackend());
   Application->CreateForm(Main);
+  // A record that stops being written is said at once; the window and the live log go on.
+  recording.OnFailure = [title](const std::string& message) {
+    Application->MessageBox({message, title, TMessageIcon::Error});
+  };
   recording.Attach(*Main);
   Application->Run();
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/forms/backend.h"
 
@@ -197,11 +198,27 @@ void TApplication::HandleException(const std::exception& failure) {
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
+  ++handlersRunning_;
   try {
     handler();
   } catch (const std::exception& failure) {
     HandleException(failure);
   } catch (...) {
     HandleException(std::runtime_error("Unknown failure"));
+  }
+  if (--handlersRunning_ == 0) RunAfterHandlers();
+}
+
+void TApplication::AfterHandler(std::function<void()> later) {
+  afterHandlers_.push_back(std::move(later));
+  if (handlersRunning_ == 0) RunAfterHandlers();
+}
+
+void TApplication::RunAfterHandlers() {
+  // Each runs as a handler of its own; one may ask for more, which run after it.
+  while (!afterHandlers_.empty()) {
+    std::function<void()> next = std::move(afterHandlers_.front());
+    afterHandlers_.erase(afterHandlers_.begin());
+    Dispatch(next);
   }
 }

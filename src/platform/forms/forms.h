@@ -13,7 +13,7 @@
 //   TControl     a visible control: bounds, caption, enabled, visible, tab order, font, click
 //   TWinControl  a control that holds others (form, panel, group box)
 //   TTimer       a message-driven timer: ticks are messages, they never interrupt a handler and never pile up
-//   TApplication Initialize, CreateForm, Run, Title, MessageBox, HandleException
+//   TApplication Initialize, CreateForm, Run, Title, MessageBox, HandleException, Dispatch, AfterHandler
 #pragma once
 
 #include <functional>
@@ -359,6 +359,10 @@ class TApplication : public TComponent {
   void HandleException(const std::exception& failure);
   // Runs an event handler; a failure it raises goes to HandleException and the program carries on.
   void Dispatch(const std::function<void()>& handler);
+  // Runs `later` once the event handler now running has returned (at once when none is running), so
+  // that what it does (a message box, whose loop goes on ticking the timers) never runs in the middle
+  // of an exchange. Those asked for run in the order they were asked for.
+  void AfterHandler(std::function<void()> later);
 
   TForm* MainForm() const { return mainForm_; }
 
@@ -370,9 +374,13 @@ class TApplication : public TComponent {
   std::vector<TMessageBoxRequest> UnshownMessages;
 
  private:
+  void RunAfterHandlers();
+
   std::string title_;
   TForm* mainForm_ = nullptr;
   TFormsBackend* backend_ = nullptr;
+  int handlersRunning_ = 0;
+  std::vector<std::function<void()>> afterHandlers_;
 };
 
 extern TApplication* Application;

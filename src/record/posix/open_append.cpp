@@ -1,7 +1,61 @@
 #include "record/open_append.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace record {
 
-std::FILE* OpenForAppend(const std::string& path) { return std::fopen(path.c_str(), "ab"); }
+namespace {
+
+std::string Refused(const struct stat& info) {
+  if (S_ISCHR(info.st_mode)) return "a device (a terminal, a serial port or the console), not a file";
+  if (S_ISBLK(info.st_mode)) return "a disk device, not a file";
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (S_ISSOCK(info.st_mode)) return "a socket, not a file";
+  return "";
+}
+
+}  // namespace
+
+std::string RefusedPath(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "";  // not there yet: the open creates it, or says why not
+  return Refused(info);
+}
+
+std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& reason) {
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
+  // Not blocking, so that a FIFO without a reader fails at once (ENXIO) instead of holding the start;
+  // no controlling terminal, whatever the path turns out to be.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  // The path may have changed since it was looked at: what was opened is looked at again.
+  if (fstat(fd, &info) != 0 || !(reason = Refused(info)).empty()) {
+    if (reason.empty()) reason = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  // The writes themselves wait, as they do on a file.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "ab");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  created = !existed;
+  return file;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 }  // namespace record

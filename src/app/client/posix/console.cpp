@@ -11,6 +11,8 @@ void PrepareConsole(void (*onStop)(int)) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A terminal closed under the client (a dropped SSH session) ends it as SIGTERM does: disconnected.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 std::string HostName() {

@@ -43,6 +43,7 @@ std::string DescribeError(DWORD error) {
     case ERROR_INVALID_PARAMETER: return "a setting the device does not accept";
     case ERROR_TIMEOUT: return "the device did not take the data in time";
     case ERROR_GEN_FAILURE: return "the device is gone or failed (cable pulled?)";
+    case ERROR_DEVICE_REMOVED: return "the device is gone (unplugged)";
     default: break;
   }
   if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));

@@ -61,6 +61,12 @@ DWORD FromErrno(int error) {
   }
 }
 
+// A read or write that fails: ENXIO and ENODEV there mean the device went away, not that it was never
+// there.
+DWORD FromIoErrno(int error) {
+  return error == ENXIO || error == ENODEV ? ERROR_DEVICE_REMOVED : FromErrno(error);
+}
+
 struct Port {
   int fd = -1;
   COMMTIMEOUTS timeouts{};
@@ -367,7 +373,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
       if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = written;
-      return Fail(FromErrno(errno));
+      return Fail(FromIoErrno(errno));
     }
     pollfd p{port.fd, POLLOUT, 0};
     const int left = MillisecondsLeft(deadline);
@@ -439,7 +445,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
-      result = Fail(FromErrno(errno));
+      result = Fail(FromIoErrno(errno));
       break;
     }
     // Nothing more has arrived (in the first-byte mode, nothing at all yet: it waits for one).

@@ -13,6 +13,8 @@
 //   SetCommState     applies a DCB's baud rate, byte size, parity, stop bits and flow control
 //   WriteFile        writes all bytes and waits until they have left the port (bounded, see .cpp)
 //   ReadFile         reads under the timeouts; MAXDWORD interval and zero totals: what has arrived
+//                    (a device gone fails ReadFile and WriteFile: EIO and a hang-up as
+//                    ERROR_GEN_FAILURE, ENXIO and ENODEV as ERROR_DEVICE_REMOVED; port_lost.h)
 //   CloseHandle      releases the port
 //   Sleep            blocks the calling thread for a number of milliseconds
 //   GetLastError     the reason the last failed call on this thread gave
@@ -47,13 +49,17 @@ inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_BAD_COMMAND = 22;
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_BUSY = 170;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
+inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;
+inline constexpr DWORD ERROR_DEVICE_REMOVED = 1617;
 inline constexpr DWORD ERROR_NOT_A_TERMINAL = 0x20000001u;  // this layer's own: no such code on Windows
 inline constexpr DWORD ERROR_IS_CONSOLE = 0x20000002u;      // this layer's own: the system console
 

@@ -1,0 +1,20 @@
+// Telling a lost port from a quiet one, the same on every platform and for every kind of port.
+//
+// A device that stays silent is not an error: its reads return no bytes. A port whose device is gone
+// fails its reads and writes: a pulled USB adapter, a line that hangs up (on POSIX systems read and
+// write give EIO, ENXIO or ENODEV, or the line hangs up; the serial layer reports these as
+// ERROR_GEN_FAILURE and ERROR_DEVICE_REMOVED), and on Windows the codes the USB serial drivers give
+// when their adapter goes (ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED, ERROR_OPERATION_ABORTED,
+// ERROR_DEVICE_REMOVED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE). Any port kind behind the
+// serial calls reports its own loss with one of these codes.
+//
+//   PortLost  whether an error of ReadFile, WriteFile or ClearCommError means the device is gone
+#pragma once
+
+#include "serial_api.h"
+
+namespace comm {
+
+bool PortLost(DWORD error);
+
+}  // namespace comm
