@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -23,6 +25,7 @@
 #include "pacer.h"
 #include "pty_pair.h"
 #include "sim_process.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -561,13 +564,99 @@ TEST_F(Client, UnknownCommandsAndBadArgumentsAreNamedAndSendNothing) {
 }
 
 TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     Program client(Args());
     ASSERT_TRUE(client.WaitForOut("# Channel 08"));
     client.Signal(signal);
     EXPECT_EQ(client.Wait(5s), 128 + signal);
     EXPECT_EQ(client.Err(), "");
   }
+}
+
+// The window's buttons are disabled while it is not connected: so are the client's button commands.
+TEST_F(Client, AButtonCommandWhileDisconnectedIsRefusedAndSendsNothing) {
+  Program client(Args());
+  client.Input("disconnect\nstack1\nreturn\ninhibit\nquit\n");
+  ASSERT_EQ(client.Wait(), 0);
+  EXPECT_EQ(client.Err(),
+            "zanbrel-cli: stack1: not connected\n"
+            "zanbrel-cli: return: not connected\n"
+            "zanbrel-cli: inhibit: not connected\n");
+  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
+}
+
+// A pulled adapter: said at once, disconnected without another frame, status 3 within a second.
+TEST_F(Client, ALostPortIsSaidAndEndsWithThree) {
+  const std::string trace = testing::TempDir() + "/lost-" + std::to_string(getpid()) + ".trace";
+  std::remove(trace.c_str());
+  Program client(Args({"--trace", trace}));
+  client.Input("expect Never 60000\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  sim.Send("unplug");
+  const auto unplugged = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Wait(10s), cli::kExitPortLost);
+  const auto took = std::chrono::steady_clock::now() - unplugged;
+  std::printf("[ figures ] lost port to status 3: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  const std::string reason = "the device is gone or failed (cable pulled?)";
+  EXPECT_NE(client.Out().find("\n# Port lost: " + sim.LinkPath() + ": " + reason + "\n"), std::string::npos)
+      << client.Out();
+  EXPECT_EQ(client.Err(), "Порт потерян!!!\n" + sim.LinkPath() + ": " + reason + "\n");
+  const Lines lines = SplitLines(ReadFile(trace));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(24), "LOST " + reason);
+  std::remove(trace.c_str());
+}
+
+// --reconnect: the same port tried every second; once back, connected again as Connect does, and the
+// script goes on: a bill's road on the device that came back.
+TEST_F(Client, WithReconnectTheScriptGoesOnOnTheDeviceThatCameBack) {
+  Program client(Args({"--reconnect"}));
+  // The second expect runs its time through the loss and is met on the device that came back.
+  client.Input("expect Idling\nexpect \"деноминация 02\" 30000\nstack1\nexpect Stacked\nquit\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  sim.Send("unplug");
+  ASSERT_TRUE(client.WaitForOut("# Port lost: "));
+  std::this_thread::sleep_for(1500ms);  // tried, and not there yet
+  EXPECT_EQ(client.Out().find("# Port back"), std::string::npos);
+  sim.Send("replug");
+  ASSERT_TRUE(client.WaitForOut("# Port back: " + sim.LinkPath() + "\n"));
+  const auto idleAgain = [&client] {
+    const std::string out = client.Out();
+    // The connect's reset is over (the first status after it may still be the old one).
+    const auto header = out.find("# Channel 08", out.find("# Port back"));
+    return header != std::string::npos && out.find(kIdling, header) != std::string::npos;
+  };
+  for (int i = 0; i < 500 && !idleAgain(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(idleAgain());
+  sim.Send("insert 2");
+  EXPECT_EQ(client.Wait(), 0) << client.Err();
+  EXPECT_EQ(client.Err(),
+            "Порт потерян!!!\n" + sim.LinkPath() + ": the device is gone or failed (cable pulled?)\n");
+  const std::string out = client.Out();
+  const auto back = out.find("# Port back: ");
+  EXPECT_LT(out.find("# Port lost: "), back);
+  // Connected again as Connect does: the start-up and the device's header once more, after "back".
+  EXPECT_NE(out.find(logline::kCurrencyAssign, back), std::string::npos);
+  EXPECT_NE(out.find("# Channel 08 - 2000", back), std::string::npos);
+  EXPECT_NE(out.find(kEscrow2, back), std::string::npos);
+  EXPECT_NE(out.find(logline::kStacked, back), std::string::npos);
+  const Lines frames = NotPolls(sim.HostFrames());
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kStack1), 1);
+}
+
+// A full disk under the log: said on standard error with the file and the reason, disconnected, 4.
+TEST_F(Client, AFailedRecordWriteIsSaidAndEndsWithFour) {
+  SmallDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  disk.Fill(0);
+  const std::string log = disk.Path("bench.log");
+  Program client(Args({"--log", log}));
+  client.Input("sleep 1000\nquit\n");
+  EXPECT_EQ(client.Wait(), cli::kExitRecordFailed);
+  EXPECT_EQ(client.Err(),
+            "zanbrel-cli: cannot write the log file " + log + ": " + std::strerror(ENOSPC) + "\n");
+  EXPECT_NE(client.Out().find(logline::kPowerUp), std::string::npos);
 }
 
 // --port takes the names of the window's port list: the list is read as the operator opens it.

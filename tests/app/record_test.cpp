@@ -2,6 +2,10 @@
 // that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
@@ -17,6 +21,7 @@
 #include "record/record.h"
 #include "record/whole_file.h"
 #include "sim_process.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -26,6 +31,12 @@ using wire::Hex;
 using Lines = std::vector<std::string>;
 
 using logline::kIdling;
+const std::string kEscrow2 = logline::Escrow(2);
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 Lines ReadLines(const std::string& path) {
   Lines lines;
@@ -133,6 +144,165 @@ TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     std::string error;
     EXPECT_FALSE(recording.Open(c.options, error));
     EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(RecordFile, TheReservedDeviceNamesOfWindowsInAnyCaseFolderAndExtension) {
+  for (const char* name : {"CON", "prn", "Aux", "nul", "COM1", "com9", "LPT1", "lpt9", "C:\\aux.txt",
+                           "C:\\logs\\COM1.log", "logs/nul.tar.gz", "D:con", "com3 .txt", "CONOUT$"})
+    EXPECT_TRUE(record::ReservedDeviceName(name)) << name;
+  for (const char* name :
+       {"console.txt", "COM10", "com0", "LPT", "auxiliary", "C:\\aux\\log.txt", "nul-log", "log.con", ""})
+    EXPECT_FALSE(record::ReservedDeviceName(name)) << name;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A record never goes onto a device: the validator's own line, the console, /dev/null. Both paths are
+// looked at before either file opens; a FIFO is taken, one that nobody reads is refused at once; a
+// file the failed start created is gone again, one that was there stays.
+TEST(Recording, ADeviceIsRefusedBeforeAnythingOpensAndAFifoWithoutAReaderAtOnce) {
+  PtyPair line;
+  const std::string base = testing::TempDir() + "/refused-" + std::to_string(getpid());
+  const std::string fresh = base + ".log", fifo = base + ".fifo", kept = base + ".kept";
+  std::remove(fresh.c_str());
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(kept).flush();
+  const std::string device = ": a device (a terminal, a serial port or the console), not a file";
+  struct Case {
+    std::string log, trace, message;
+  };
+  const Case cases[] = {
+      {line.SlavePath(), "", "cannot open the log file " + line.SlavePath() + device},
+      {fresh, "/dev/null", "cannot open the trace file /dev/null" + device},
+      {fresh, line.SlavePath(), "cannot open the trace file " + line.SlavePath() + device},
+      {fifo, "", "cannot open the log file " + fifo + ": a FIFO that nobody reads"},
+      {fresh, fifo, "cannot open the trace file " + fifo + ": a FIFO that nobody reads"},
+      {kept, fifo, "cannot open the trace file " + fifo + ": a FIFO that nobody reads"},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.log = c.log;
+    options.trace = c.trace;
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(recording.Open(options, error));
+    EXPECT_EQ(error, c.message);
+    EXPECT_FALSE(Exists(fresh)) << c.message;
+    EXPECT_TRUE(Exists(kept));
+  }
+  EXPECT_TRUE(line.Read(1, std::chrono::milliseconds(200)).empty()) << "a byte reached the device";
+
+  // With a reader, the FIFO is taken and gets the lines.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    Options options;
+    options.trace = fifo;
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(recording.Open(options, error)) << error;
+    Application->CreateForm(Main);
+    recording.Attach(*Main);
+    ScopedEnv com1{"ZANBREL_COM1", line.SlavePath()};
+    ASSERT_TRUE(devlink::OpenPort(*Main, "COM1").opened);
+    Main->SendFrame(StatusRequest);
+    devlink::ClosePort(*Main);
+    delete Main;
+    Main = nullptr;
+  }
+  char text[256] = {};
+  const ssize_t n = read(reader, text, sizeof text - 1);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(AfterStamp(std::string(text, static_cast<std::size_t>(n) - 1)), "TX " + hostframe::kStatus);
+  std::remove(fifo.c_str());
+  std::remove(kept.c_str());
+}
+
+// A full disk: each file's first failed write is told once, with the file and the reason, after the
+// handler that wrote (not inside its exchange); the window goes on polling and its log is whole. What
+// fitted stays in the file: whole lines of the log, in order.
+class RecordOnAFullDisk : public MainWindowTest {
+ protected:
+  struct Told {
+    std::string message;
+    std::size_t framesSentBefore;
+  };
+  // The log (and the trace) on the disk with `free` bytes left, the log holding `earlier` already.
+  void Record(std::size_t free, const std::string& earlier = "", bool trace = true) {
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    disk.Fill(free);
+    std::ofstream(disk.Path("bench.log"), std::ios::binary) << earlier;
+    Options options;
+    options.log = disk.Path("bench.log");
+    if (trace) options.trace = disk.Path("bench.trace");
+    std::string error;
+    ASSERT_TRUE(recording.Open(options, error)) << error;
+    recording.OnFailure = [this](const std::string& message) { told.push_back({message, sent}); };
+    recording.Attach(*Main);
+    // The window's backend runs every handler through Dispatch.
+    Application->Dispatch([] { Main->ConButton->Click(); });
+    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(pacer.UntilLogged(kIdling));
+  }
+
+  SmallDisk disk;
+  SimProcess sim;
+  ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
+  Recording recording;
+  std::vector<Told> told;
+  std::size_t sent = 0;
+  base::Subscription tap = devlink::TapLine([this](devlink::Direction direction, const Byte*, std::size_t) {
+    if (direction == devlink::Direction::Sent) ++sent;
+  });
+  Pacer pacer;
+};
+
+TEST_F(RecordOnAFullDisk, EachFileIsToldOnceAfterTheExchangeAndTheWindowGoesOn) {
+  Record(0);
+  const std::string full = ": " + std::string(std::strerror(ENOSPC));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].message, "cannot write the trace file " + disk.Path("bench.trace") + full);
+  EXPECT_EQ(told[1].message, "cannot write the log file " + disk.Path("bench.log") + full);
+  // Told once the connect was over: its six frames had gone out.
+  EXPECT_GE(told[0].framesSentBefore, 6u);
+  const std::size_t logged = Log().size();
+  sim.Send("insert 2");
+  EXPECT_TRUE(pacer.UntilLast(kEscrow2));
+  EXPECT_GT(Log().size(), logged);
+  EXPECT_TRUE(Main->Connected);
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_TRUE(Application->UnshownMessages.empty());
+}
+
+TEST_F(RecordOnAFullDisk, WhatWasThereAndWhatFittedStays) {
+  // An earlier run's lines fill all but about a line of the last page.
+  std::string earlier;
+  while (earlier.size() < 3900) earlier += "2026-01-01 00:00:00.000 " + logline::kIdling + "\n";
+  Record(4096, earlier, false);
+  ASSERT_EQ(told.size(), 1u);
+  const std::string all = ReadFile(disk.Path("bench.log"));
+  ASSERT_EQ(all.substr(0, earlier.size()), earlier);
+  EXPECT_EQ(all.size(), 4096u);  // filled to the last byte
+  Lines added = ReadLines(disk.Path("bench.log"));
+  added.erase(added.begin(),
+              added.begin() + static_cast<long>(std::count(earlier.begin(), earlier.end(), '\n')));
+  // A line cut by the full disk is the last one, and only its head.
+  const std::string last = added.empty() ? "" : added.back();
+  if (all.back() != '\n') added.pop_back();
+  ASSERT_FALSE(added.empty());
+  const Lines texts = AfterStamps(added);
+  ASSERT_LT(texts.size(), Log().size());
+  EXPECT_EQ(texts, Lines(Log().begin(), Log().begin() + static_cast<long>(texts.size())));
+  if (all.back() != '\n') {
+    const std::string next = Log()[texts.size()];
+    EXPECT_EQ(last.size() > 24 ? next.substr(0, last.size() - 24) : "",
+              last.size() > 24 ? last.substr(24) : "");
   }
 }
 
