@@ -550,16 +550,20 @@ TEST_F(Client, SleepLetsThePollsGoOnAndAnExpectThatTimesOutEndsWithOne) {
   }
 }
 
-TEST_F(Client, UnknownCommandsAndBadArgumentsAreNamedAndSendNothing) {
+// So is a button command while disconnected, as the window's buttons are disabled then.
+TEST_F(Client, UnknownCommandsBadArgumentsAndButtonsWhileDisconnectedAreNamedAndSendNothing) {
   Program client(Args());
-  client.Input("dance\nsleep soon\nexpect\nstack1 now\nconnect\nquit\n");
+  client.Input("dance\nsleep soon\nexpect\nstack1 now\nconnect\ndisconnect\nstack1\nreturn\ninhibit\nquit\n");
   ASSERT_EQ(client.Wait(), 0);
   EXPECT_EQ(client.Err(),
             "zanbrel-cli: unknown command: dance\n"
             "zanbrel-cli: sleep: give a wait in milliseconds, 0 to 86400000: sleep soon\n"
             "zanbrel-cli: expect: give the text to wait for: expect\n"
             "zanbrel-cli: stack1 takes no argument: stack1 now\n"
-            "zanbrel-cli: connect: already connected\n");
+            "zanbrel-cli: connect: already connected\n"
+            "zanbrel-cli: stack1: not connected\n"
+            "zanbrel-cli: return: not connected\n"
+            "zanbrel-cli: inhibit: not connected\n");
   EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
 }
 
@@ -571,18 +575,6 @@ TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
     EXPECT_EQ(client.Wait(5s), 128 + signal);
     EXPECT_EQ(client.Err(), "");
   }
-}
-
-// The window's buttons are disabled while it is not connected: so are the client's button commands.
-TEST_F(Client, AButtonCommandWhileDisconnectedIsRefusedAndSendsNothing) {
-  Program client(Args());
-  client.Input("disconnect\nstack1\nreturn\ninhibit\nquit\n");
-  ASSERT_EQ(client.Wait(), 0);
-  EXPECT_EQ(client.Err(),
-            "zanbrel-cli: stack1: not connected\n"
-            "zanbrel-cli: return: not connected\n"
-            "zanbrel-cli: inhibit: not connected\n");
-  EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
 }
 
 // A pulled adapter: said at once, disconnected without another frame, status 3 within a second.
