@@ -136,4 +136,48 @@ TEST_F(MainWindowX11, OpenFailureShowsAModalMessageBoxThatEnterCloses) {
   EXPECT_TRUE(Main->Memo1->Lines.Lines().empty());
 }
 
+// A pulled adapter while polling: the window disconnects by itself and says so in a message box that
+// names the port and the reason; the log keeps what it had. Connect works on the device that came back.
+TEST_F(MainWindowX11, APulledAdapterDisconnectsWithAMessageAndConnectWorksOnTheDeviceThatCameBack) {
+  SimProcess sim;
+  Start(sim.LinkPath());
+  const TPlace connect = PlaceOf(*Main->ConButton);
+  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
+  ASSERT_TRUE(PumpUntil([] { return Has(logline::kIdling); }, 30s));
+  const std::vector<std::string> before = Main->Memo1->Lines.Lines();
+
+  sim.Send("unplug");
+  TModalSnapshot seen;
+  bool closed = false;
+  ASSERT_TRUE(Drive([&] {
+    if (!WaitFor([] { return ModalSnapshot().up; }, 20s)) return;
+    seen = ModalSnapshot();
+    Keys({"Return"});
+    closed = WaitFor([] { return !ModalSnapshot().up; }, 10s);
+  }));
+  ASSERT_TRUE(seen.up);
+  EXPECT_EQ(seen.caption, "zanbrel");
+  const std::string message =
+      "Порт потерян!!!\n" + sim.LinkPath() + ": the device is gone or failed (cable pulled?)";
+  EXPECT_TRUE(std::any_of(seen.widgets.begin(), seen.widgets.end(), [&message](const TModalWidget& widget) {
+    return widget.label == message;
+  })) << message;
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(Main->Connected);
+  EXPECT_EQ(Main->ConButton->Caption(), "Connect");
+  EXPECT_TRUE(Main->ComboBox1->Enabled());
+  EXPECT_FALSE(Main->Timer1->Enabled());
+  EXPECT_EQ(Main->Memo1->Lines.Lines(), before);
+
+  sim.Send("replug");
+  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
+  ASSERT_TRUE(PumpUntil([] { return Has(logline::kCurrencyAssign) && Main->Timer1->Enabled(); }, 30s));
+  EXPECT_EQ(Main->ConButton->Caption(), "Disconnect");
+  // Idling once the reset's initialisation is over (the first poll may still find the old idling).
+  ASSERT_TRUE(PumpUntil(
+      [] { return Has(logline::For(0x1B)) && Main->Memo1->Lines.Lines().back() == logline::kIdling; }, 30s));
+  sim.Send("insert 2");
+  EXPECT_TRUE(PumpUntil([] { return Has(logline::Escrow(2)); }, 30s));
+}
+
 }  // namespace
