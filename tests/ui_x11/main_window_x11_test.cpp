@@ -34,11 +34,19 @@ class MainWindowX11 : public ::testing::Test {
     ASSERT_TRUE(ShowAsTool(*Main));
     window = WindowOf(*Main);
   }
+  // The window on the simulator, Connect clicked, the device logged idling.
+  void ConnectToIdling(SimProcess& sim) {
+    Start(sim.LinkPath());
+    connect = PlaceOf(*Main->ConButton);
+    ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
+    ASSERT_TRUE(PumpUntil([] { return Has(logline::kIdling); }, 30s));
+  }
   void TearDown() override {
     delete Main;
     Main = nullptr;
   }
   unsigned long window = 0;
+  TPlace connect{};
 };
 
 TEST_F(MainWindowX11, AppearsAsZanbrelWithItsClientAreaClassAndFixedSize) {
@@ -74,10 +82,7 @@ TEST_F(MainWindowX11, WidgetsAreInTabOrderWithTheLabelsBeneath) {
 
 TEST_F(MainWindowX11, ConnectClickRunsTheConnectAgainstTheSimulatorAndABillGoesThroughTheEscrow) {
   SimProcess sim;
-  Start(sim.LinkPath());
-  const TPlace connect = PlaceOf(*Main->ConButton);
-  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
-  ASSERT_TRUE(PumpUntil([] { return Has(logline::kIdling); }, 30s));
+  ConnectToIdling(sim);
   EXPECT_TRUE(Has(logline::kPowerUp));
   EXPECT_EQ(Main->ConButton->Caption(), "Disconnect");
   EXPECT_FALSE(Main->ComboBox1->Enabled());
@@ -140,10 +145,7 @@ TEST_F(MainWindowX11, OpenFailureShowsAModalMessageBoxThatEnterCloses) {
 // names the port and the reason; the log keeps what it had. Connect works on the device that came back.
 TEST_F(MainWindowX11, APulledAdapterDisconnectsWithAMessageAndConnectWorksOnTheDeviceThatCameBack) {
   SimProcess sim;
-  Start(sim.LinkPath());
-  const TPlace connect = PlaceOf(*Main->ConButton);
-  ASSERT_TRUE(Drive([&] { Click(window, connect.cx(), connect.cy()); }));
-  ASSERT_TRUE(PumpUntil([] { return Has(logline::kIdling); }, 30s));
+  ConnectToIdling(sim);
   const std::vector<std::string> before = Main->Memo1->Lines.Lines();
 
   sim.Send("unplug");
