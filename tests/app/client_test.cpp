@@ -550,7 +550,7 @@ TEST_F(Client, SleepLetsThePollsGoOnAndAnExpectThatTimesOutEndsWithOne) {
   }
 }
 
-// So is a button command while disconnected, as the window's buttons are disabled then.
+// So is a button command while disconnected: with no port open it would send nothing.
 TEST_F(Client, UnknownCommandsBadArgumentsAndButtonsWhileDisconnectedAreNamedAndSendNothing) {
   Program client(Args());
   client.Input("dance\nsleep soon\nexpect\nstack1 now\nconnect\ndisconnect\nstack1\nreturn\ninhibit\nquit\n");

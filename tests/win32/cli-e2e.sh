@@ -5,7 +5,9 @@
 # that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
 # its files (LF line ends; the log's name is Cyrillic with a space, which only the Unicode command line
 # carries whole) and its status; its --report (a Cyrillic name too) replaces the report before it, whole,
-# and counts the bill. Then a port that is not there: status 2 and the window's message.
+# and counts the bill. Then the device unplugged under the client: status 3, the loss said; record
+# files named after Windows' devices refused; a port that is not there: status 2 and the window's
+# message.
 # --version of both: the client prints it, the window program shows it in a message box and opens no
 # window; a record file it cannot open is a message box too, and status 2.
 #
@@ -24,6 +26,26 @@ sim_pid=$SIM_PID
 read -r -t 10 device <&"${SIM[0]}" || fail "the simulator did not start"
 [ "$(readlink "$ZANBREL_WINE_COM1")" = "$device" ] || fail "COM1's link does not point at the simulator"
 
+# on_com1 INPUT WORDS...: zanbrel-cli.exe on COM1 with the words, INPUT its standard input, in the
+# background (exe_pid), until it has seen the device idle.
+on_com1() {
+  local input=$1
+  shift
+  wine "$cli" --port COM1 "$@" <"$input" >"$work/out" 2>"$work/err" &
+  exe_pid=$!
+  wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+}
+# ended STATUS WHEN: waits (a minute at most) for the client on_com1 started; fails unless it ended
+# with STATUS.
+ended() {
+  gone() { ! kill -0 "$exe_pid" 2>/dev/null; }
+  wait_for 60 gone || fail "zanbrel-cli.exe did not end $2"
+  wait "$exe_pid"
+  local status=$?
+  exe_pid=
+  [ "$status" -eq "$1" ] || fail "zanbrel-cli.exe ended with $status $2, not $1"
+}
+
 printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nquit\n' >"$work/rig"
 log_file="$work/журнал стенда.txt"
 log_win=$(winepath -w "$log_file")
@@ -31,15 +53,10 @@ trace_win=$(winepath -w "$work/cli-trace")
 report_file="$work/отчёт линии.xml"
 echo "the run before" >"$report_file"
 report_win=$(winepath -w "$report_file")
-wine "$cli" --port COM1 --log "$log_win" --trace "$trace_win" --report "$report_win" <"$work/rig" >"$work/out" 2>"$work/err" &
-exe_pid=$!
 # The device takes a bill once the client has seen it idle.
-wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+on_com1 "$work/rig" --log "$log_win" --trace "$trace_win" --report "$report_win"
 echo "insert 2" >&"${SIM[1]}"
-wait "$exe_pid"
-status=$?
-exe_pid=
-[ "$status" -eq 0 ] || fail "zanbrel-cli.exe ended with $status"
+ended 0 "after the rig script"
 grep -qx '# Boot: B102' "$work/out" || fail "no boot version after the connect"
 grep -qx '# Channel 08 - 2000' "$work/out" || fail "no channels after the connect"
 grep -qx 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' "$work/out" || fail "no escrow"
@@ -57,6 +74,28 @@ grep -q '<property name="bills.stacked.channel.02" value="1"/>' "$report_file" |
 grep -q '<testcase classname="zanbrel-cli" name="expect Stacked" time="[0-9.]*"/>' "$report_file" ||
   fail "the report holds no expect Stacked that passed"
 grep -q $'\r' "$report_file" && fail "the report has CR LF line ends"
+
+# A pulled adapter: the device gone while the client polls it. Said on standard output, the window's
+# message on standard error, and status 3 within a second or so; the trace ends with the loss.
+printf 'expect Never 60000\n' >"$work/wait"
+rm -f "$work/cli-trace"
+on_com1 "$work/wait" --trace "$trace_win"
+echo "unplug" >&"${SIM[1]}"
+ended 3 "after the unplug"
+grep -q '^# Port lost: COM1: ' "$work/out" || fail "no '# Port lost: COM1: ...' line"
+grep -q '^Порт потерян!!!' "$work/err" || fail "no lost-port message on standard error"
+tail -1 "$work/cli-trace" | grep -q ' LOST ' || fail "the trace does not end with the loss"
+echo "replug" >&"${SIM[1]}"
+
+# A record file named after a device of Windows (any extension, any folder) never reaches it: refused
+# before the port opens, status 2.
+for device in 'C:\aux.txt' 'C:\users\COM1.log' 'nul'; do
+  wine "$cli" --port COM1 --trace "$device" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "with --trace $device zanbrel-cli.exe ended with $status, not 2"
+  grep -qF "cannot open the trace file $device: a device name of Windows, not a file" "$work/err" ||
+    fail "--trace $device is not refused as a device name"
+done
 
 # A port that is not there (a path, never a COM name: Wine gives free COM names to the machine's ports,
 # and opens COM2 even with its mapped device absent).
@@ -99,4 +138,4 @@ box() {
 }
 box 0 --version
 box 2 --log 'Z:\nonexistent\zanbrel\log.txt'
-echo "cli-e2e: zanbrel-cli.exe stacked a bill on COM1; the open failure, --version and the message boxes as expected"
+echo "cli-e2e: zanbrel-cli.exe stacked a bill on COM1, ended with 3 on an unplug; device names, the open failure, --version and the message boxes as expected"

@@ -187,7 +187,7 @@ void Session::End(int status) {
 }
 
 void Session::Press(const Command& command) {
-  // The window's buttons are disabled while it is not connected.
+  // With no port open the button would send nothing: said, so that a script never takes it for done.
   if (!window_.Connected) {
     Complain(command.Name() + ": not connected");
     return;

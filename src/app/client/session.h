@@ -7,8 +7,8 @@
 // two ticks, each as its button runs it. A command that waits (sleep, expect) lets the polls go on. A
 // signal is looked for at least every 100 ms.
 //
-// A button command while disconnected is refused on standard error, as the window's buttons are
-// disabled then. A lost port (the device gone, TMain::ListenToPortLost) is printed as
+// A button command while disconnected is refused on standard error: no port is open, so the window's
+// button would send nothing, and a script must not take that for done. A lost port (the device gone, TMain::ListenToPortLost) is printed as
 // "# Port lost: PORT: REASON" and ends the session; with Reconnect the session instead tries the same
 // port every second, prints "# Port back: PORT" once it opens, and connects again as Connect does,
 // while the script goes on (a wait keeps running its time). A record file whose write fails is said on
