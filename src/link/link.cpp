@@ -26,6 +26,9 @@ base::Subscription TapLine(LineTap tap) { return Taps().Subscribe(std::move(tap)
 void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
   std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
+  // Nothing more goes to a port whose device is gone: the rest of a connect or a decode runs through
+  // at once, and the window disconnects after it.
+  if (PortLost(link)) return;
   DWORD written = 0;
   if (!WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr))
     NoteFailure(link);
@@ -35,6 +38,7 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
 void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
 
 void Receive(TLinkState& link) {
+  if (PortLost(link)) return;
   Sleep(kReceivePauseMs);
   DWORD received = 0;
   if (!ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr))

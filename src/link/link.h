@@ -14,7 +14,8 @@
 // Results of the port operations are not examined, with two exceptions: OpenPort says whether the
 // port could be opened, and why not, so that the window never shows a port it does not have as
 // connected; and a write or read that fails because the device is gone (comm::PortLost: a pulled
-// adapter, a line that hung up) is kept in LostError, which the window looks at after each exchange.
+// adapter, a line that hung up) is kept in LostError, which the window looks at after each exchange;
+// from then on until the next open, SendFrame writes nothing and Receive neither pauses nor reads.
 // A device that stays silent fails nothing. Writes and reads on a port that is not open fail silently.
 //
 //   SendFrame    copy a stored frame into the buffer and write it in one write call

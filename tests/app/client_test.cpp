@@ -578,26 +578,36 @@ TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
 }
 
 // A pulled adapter: said at once, disconnected without another frame, status 3 within a second.
-TEST_F(Client, ALostPortIsSaidAndEndsWithThree) {
-  const std::string trace = testing::TempDir() + "/lost-" + std::to_string(getpid()) + ".trace";
-  std::remove(trace.c_str());
-  Program client(Args({"--trace", trace}));
-  client.Input("expect Never 60000\n");
-  ASSERT_TRUE(client.WaitForOut(kIdling));
-  sim.Send("unplug");
-  const auto unplugged = std::chrono::steady_clock::now();
-  EXPECT_EQ(client.Wait(10s), cli::kExitPortLost);
-  const auto took = std::chrono::steady_clock::now() - unplugged;
-  std::printf("[ figures ] lost port to status 3: %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  const std::string reason = "the device is gone or failed (cable pulled?)";
-  EXPECT_NE(client.Out().find("\n# Port lost: " + sim.LinkPath() + ": " + reason + "\n"), std::string::npos)
-      << client.Out();
-  EXPECT_EQ(client.Err(), "Порт потерян!!!\n" + sim.LinkPath() + ": " + reason + "\n");
-  const Lines lines = SplitLines(ReadFile(trace));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().substr(24), "LOST " + reason);
-  std::remove(trace.c_str());
+// While polling, or in the connect's pause after its first poll (the start): the same end.
+TEST(ClientLost, ALostPortIsSaidAndEndsWithThree) {
+  for (const bool polling : {true, false}) {
+    SCOPED_TRACE(polling ? "polling" : "in the connect");
+    SimProcess sim;
+    const std::string trace = testing::TempDir() + "/lost-" + std::to_string(getpid()) + ".trace";
+    std::remove(trace.c_str());
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--trace", trace});
+    client.Input("expect Never 60000\n");
+    if (polling) {
+      ASSERT_TRUE(client.WaitForOut(kIdling));
+    } else {
+      for (int i = 0; i < 500 && sim.HostFrames().empty(); ++i) std::this_thread::sleep_for(10ms);
+      ASSERT_EQ(sim.HostFrames().size(), 1u);  // the first poll; the connect pauses a second after it
+    }
+    sim.Send("unplug");
+    const auto unplugged = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Wait(10s), cli::kExitPortLost);
+    const auto took = std::chrono::steady_clock::now() - unplugged;
+    std::printf("[ figures ] lost port to status 3: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    const std::string reason = "the device is gone or failed (cable pulled?)";
+    EXPECT_NE(client.Out().find("# Port lost: " + sim.LinkPath() + ": " + reason + "\n"), std::string::npos)
+        << client.Out();
+    EXPECT_EQ(client.Err(), "Порт потерян!!!\n" + sim.LinkPath() + ": " + reason + "\n");
+    const Lines lines = SplitLines(ReadFile(trace));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(24), "LOST " + reason);
+    std::remove(trace.c_str());
+  }
 }
 
 // --reconnect: the same port tried every second; once back, connected again as Connect does, and the

@@ -62,6 +62,7 @@ TEST_F(Exchange, ASilentDeviceLeavesAnEmptyViewOrTheFrameJustSent) {
     devlink::ClearBuffer(link);
     EXPECT_EQ(LpView(link.ExchangeBuffer).Length(), 0);
   }
+  EXPECT_FALSE(devlink::PortLost(link));  // silence is no lost port
 }
 
 TEST_F(Exchange, AShortAnswerOverwritesOnlyItsOwnBytes) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "link/link.h"
+#include "port_lost.h"
 #include "port_names.h"
 #include "port_on_pty.h"
 #include "pty_pair.h"
@@ -191,15 +192,36 @@ TEST_F(SerialLayer, ClosedAndZeroHandlesFailWithoutEffect) {
   EXPECT_TRUE(pty.Read(1, std::chrono::milliseconds(50)).empty());
 }
 
-TEST_F(SerialLayer, AReadOnAVanishedDeviceFailsAtOnce) {
+TEST_F(SerialLayer, AVanishedDeviceFailsAtOnceAndTheLinkKeepsThePortLostUntilTheNextOpen) {
   pty.HangUp();  // the device side closes, as a pulled adapter does
   unsigned char b[8];
   DWORD n = 0;
   const auto start = std::chrono::steady_clock::now();
-  ReadFile(link.PortHandle, b, sizeof b, &n, nullptr);
-  devlink::SendFrame(link, StatusRequest);  // fails silently, without waiting for the line
+  EXPECT_FALSE(ReadFile(link.PortHandle, b, sizeof b, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_FALSE(devlink::PortLost(link));    // the link's own calls keep it, not the layer's
+  devlink::SendFrame(link, StatusRequest);  // fails, without waiting for the line
   EXPECT_EQ(n, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(devlink::PortLost(link));
+  EXPECT_EQ(link.LostError, ERROR_GEN_FAILURE);
+  // Once lost, the link neither writes nor pauses nor reads.
+  const auto after = std::chrono::steady_clock::now();
+  devlink::Receive(link);
+  EXPECT_LT(std::chrono::steady_clock::now() - after, std::chrono::milliseconds(60));
+  devlink::ClosePort(link);
+  EXPECT_FALSE(devlink::OpenPort(link, "COM1").opened);
+  EXPECT_FALSE(devlink::PortLost(link));  // an open starts anew
+}
+
+TEST(PortLost, TheCodesOfADeviceGoneAndNoOthers) {
+  for (const DWORD code : {ERROR_GEN_FAILURE, ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
+                           ERROR_OPERATION_ABORTED, ERROR_DEVICE_NOT_CONNECTED})
+    EXPECT_TRUE(comm::PortLost(code)) << code;
+  // A silent device, a write the device did not take in time, a port that is not open: not lost.
+  for (const DWORD code : {ERROR_SUCCESS, ERROR_TIMEOUT, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER,
+                           ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION})
+    EXPECT_FALSE(comm::PortLost(code)) << code;
 }
 
 }  // namespace

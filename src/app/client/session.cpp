@@ -198,10 +198,12 @@ void Session::Press(const Command& command) {
 void Session::Connect(const Command&) {
   if (window_.Connected) {
     Complain("connect: already connected");
-  } else if (!Connected()) {
-    End(kExitCannotStart);
-  } else {
+  } else if (Connected()) {
     portLost_ = false;
+  } else if (!portLost_) {
+    // A port lost during the connect is taken as any lost port (Step); one that does not open is a
+    // failed start.
+    End(kExitCannotStart);
   }
 }
 
@@ -234,7 +236,7 @@ void Session::Summary(const Command&) {
 void Session::Quit(const Command&) { End(kExitDone); }
 
 void Session::Start() {
-  if (!Connected()) End(kExitCannotStart);
+  if (!Connected() && !portLost_) End(kExitCannotStart);
 }
 
 bool Session::Reconnecting(Clock::time_point now) {

@@ -473,6 +473,13 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
       break;
     }
   }
+  // A terminal that has hung up (a USB adapter pulled out: the kernel hangs its line up) reads as the
+  // end of the input, which looks like silence: the hang-up is what tells them apart.
+  if (result && got == 0) {
+    pollfd p{port.fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+      result = Fail(ERROR_GEN_FAILURE);
+  }
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = got;
   return result;
 }
