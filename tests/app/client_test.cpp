@@ -728,6 +728,18 @@ TEST(ClientStart, APortOrAFileThatCannotBeOpenedEndsWithTwoAndNothingOnStdout) {
     EXPECT_EQ(client.Err(), c.error);
     EXPECT_EQ(client.Out(), "");
   }
+  // A start that fails leaves no empty file it created; a file that was there stays.
+  const std::string fresh = testing::TempDir() + "/start-" + std::to_string(getpid()) + ".log";
+  const std::string kept = fresh + ".kept";
+  std::remove(fresh.c_str());
+  std::ofstream(kept).flush();
+  for (const std::string& log : {fresh, kept}) {
+    Program client({ZANBREL_CLI_PATH, "--port", "/nonexistent/zanbrel-port", "--log", log});
+    EXPECT_EQ(client.Wait(), 2);
+  }
+  EXPECT_FALSE(std::ifstream(fresh).good());
+  EXPECT_TRUE(std::ifstream(kept).good());
+  std::remove(kept.c_str());
 }
 
 TEST(ClientStart, ABadOptionGivesTheUsageAndTwo) {
@@ -737,7 +749,9 @@ TEST(ClientStart, ABadOptionGivesTheUsageAndTwo) {
                                              {"--log", "x.txt"},
                                              {"--port", "COM1", "--trace"},
                                              {"--port="},
-                                             {"COM1"}}) {
+                                             {"COM1"},
+                                             {"--port", "COM1", "--port", "COM2"},
+                                             {"--port", "COM1", "--reconnect", "--reconnect"}}) {
     std::vector<std::string> argv = {ZANBREL_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     Program client(argv);
@@ -763,10 +777,20 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
        "",
        "zanbrel: cannot open the trace file /nonexistent/zanbrel/trace.txt: No such file or directory\n"},
       {{ZANBREL_PATH, "--log"}, 2, "", "zanbrel: --log needs a value\n\nUsage: zanbrel"},
+      {{ZANBREL_PATH, "--log", "a.log", "--log=b.log"},
+       2,
+       "",
+       "zanbrel: --log is given twice\n\nUsage: zanbrel"},
+      {{ZANBREL_PATH, "--trace", "/dev/null"},
+       2,
+       "",
+       "zanbrel: cannot open the trace file /dev/null: a device (a terminal, a serial port or the console), "
+       "not a "
+       "file\n"},
       {{ZANBREL_CLI_PATH, "--version"}, 0, "zanbrel-cli 1.0.0\n", ""},
       {{ZANBREL_CLI_PATH, "--help"},
        0,
-       "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE]\n",
+       "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect]\n",
        ""},
       {{ZANBREL_CLI_PATH, "--list"}, 0, "COM1\t\nCOM2\t\n", ""},
   };

@@ -4,6 +4,7 @@ namespace comm {
 
 bool PortLost(DWORD error) {
   switch (error) {
+    case ERROR_NOT_READY:
     case ERROR_BAD_COMMAND:
     case ERROR_ACCESS_DENIED:
     case ERROR_OPERATION_ABORTED:

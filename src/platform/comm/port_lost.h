@@ -5,8 +5,9 @@
 // write give EIO, ENXIO or ENODEV, or the line hangs up; the serial layer reports these as
 // ERROR_GEN_FAILURE and ERROR_DEVICE_REMOVED), and on Windows the codes the USB serial drivers give
 // when their adapter goes (ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED, ERROR_OPERATION_ABORTED,
-// ERROR_DEVICE_REMOVED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE). Any port kind behind the
-// serial calls reports its own loss with one of these codes.
+// ERROR_DEVICE_REMOVED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE), and ERROR_NOT_READY, which
+// Wine gives for the EIO of a line whose device is gone. Any port kind behind the serial calls reports
+// its own loss with one of these codes.
 //
 //   PortLost  whether an error of ReadFile, WriteFile or ClearCommError means the device is gone
 #pragma once
