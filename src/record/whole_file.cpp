@@ -36,12 +36,11 @@ bool WholeFile::Open(const std::string& path, std::string& reason) {
   part_ = path + ".part";
   // A part left by a run that never reached its end goes first: the new one starts empty.
   std::filesystem::remove(FilePath(part_), error);
-  file_ = OpenForAppend(part_);
-  if (file_ == nullptr) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  return true;
+  // Never a device (a terminal, a reserved name of Windows): the report is a file.
+  if (reason = RefusedPath(path); !reason.empty()) return false;
+  bool created = false;
+  file_ = OpenForAppend(part_, created, reason);
+  return file_ != nullptr;
 }
 
 bool WholeFile::Finish(const std::string& content, std::string& reason) {

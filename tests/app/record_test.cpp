@@ -33,11 +33,6 @@ using Lines = std::vector<std::string>;
 using logline::kIdling;
 const std::string kEscrow2 = logline::Escrow(2);
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 Lines ReadLines(const std::string& path) {
   Lines lines;
   std::ifstream file(path, std::ios::binary);
@@ -154,11 +149,6 @@ TEST(RecordFile, TheReservedDeviceNamesOfWindowsInAnyCaseFolderAndExtension) {
   for (const char* name :
        {"console.txt", "COM10", "com0", "LPT", "auxiliary", "C:\\aux\\log.txt", "nul-log", "log.con", ""})
     EXPECT_FALSE(record::ReservedDeviceName(name)) << name;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
 }
 
 // A record never goes onto a device: the validator's own line, the console, /dev/null. Both paths are
@@ -286,7 +276,7 @@ TEST_F(RecordOnAFullDisk, WhatWasThereAndWhatFittedStays) {
   while (earlier.size() < 3900) earlier += "2026-01-01 00:00:00.000 " + logline::kIdling + "\n";
   Record(4096, earlier, false);
   ASSERT_EQ(told.size(), 1u);
-  const std::string all = ReadFile(disk.Path("bench.log"));
+  const std::string all = ReadAll(disk.Path("bench.log"));
   ASSERT_EQ(all.substr(0, earlier.size()), earlier);
   EXPECT_EQ(all.size(), 4096u);  // filled to the last byte
   Lines added = ReadLines(disk.Path("bench.log"));
