@@ -585,7 +585,8 @@ TEST(ClientLost, ALostPortIsSaidAndEndsWithThree) {
     SimProcess sim;
     const std::string trace = testing::TempDir() + "/lost-" + std::to_string(getpid()) + ".trace";
     std::remove(trace.c_str());
-    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--trace", trace});
+    const std::string report = trace + ".xml";
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--trace", trace, "--report", report});
     client.Input("expect Never 60000\n");
     if (polling) {
       ASSERT_TRUE(client.WaitForOut(kIdling));
@@ -606,7 +607,10 @@ TEST(ClientLost, ALostPortIsSaidAndEndsWithThree) {
     const Lines lines = SplitLines(ReadFile(trace));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().substr(24), "LOST " + reason);
+    // The report is written at this end as at any other.
+    EXPECT_NE(ReadFile(report).find("<testsuite name=\"zanbrel-cli\""), std::string::npos);
     std::remove(trace.c_str());
+    std::remove(report.c_str());
   }
 }
 
