@@ -8,9 +8,9 @@
 //   a line: either a command with no message, or a message with no command; a wait within the limit;
 //           an expect's text not empty; a message with no control byte and of bounded length (the
 //           line's echo is at most 200 characters, each at most 4 bytes, then "...");
-//   options: a message exactly when refused; accepted, the client has its port unless --help or
-//           --version was asked for, and no value it took is empty; an option named twice, word for
-//           word, is never accepted; the same words give the same result again.
+//   options: a message exactly when refused; accepted, the client has its port unless --help,
+//           --version or --list was asked for, and the window took none of the client's options; an
+//           option named twice is never accepted; the same words give the same result again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +90,8 @@ void CheckOptions(const std::vector<std::string>& words, Program program) {
   if (ParseOptions(words, program, again, errorAgain) != taken || errorAgain != error)
     Finding("the same words, another result", error);
   if (!taken) return;
-  if (program == Program::Client && options.port.empty() && !options.help && !options.version)
+  if (program == Program::Client && options.port.empty() && !options.help && !options.version &&
+      !options.list)
     Finding("the client without its port", words.size() > 1 ? words[1] : "");
   if (program == Program::Window && (!options.port.empty() || options.reconnect))
     Finding("the window took a client's option", words.size() > 1 ? words[1] : "");
