@@ -10,6 +10,7 @@
 
 #include "port_holders.h"
 #include "port_names.h"
+#include "remote_port.h"
 
 namespace comm {
 
@@ -46,6 +47,7 @@ std::string DescribeError(DWORD error) {
     case ERROR_DEVICE_REMOVED: return "the device is gone (unplugged)";
     default: break;
   }
+  if (std::string remote = remote::DescribeNetworkError(error); !remote.empty()) return remote;
   if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));
   return "error " + std::to_string(error);
 }

@@ -1,4 +1,5 @@
-// The Windows serial operations over POSIX termios. See serial_api.h for the list.
+// The Windows serial operations over POSIX termios. See serial_api.h for the list. A network port
+// ("rfc2217://HOST:PORT") is a handle of remote_port.h: every call on it goes there.
 //
 // Opening a port:
 //  - only COM1, COM2 and device paths (the listed ports, a path given on the command line) are opened,
@@ -36,6 +37,7 @@
 #include <string>
 
 #include "port_names.h"
+#include "remote_port.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ BOOL Fail(DWORD error) {
   lastError = error;
   return FALSE;
 }
+
+// The result of a call the network port took (remote_port.h).
+BOOL Remote(DWORD error) { return error == 0 ? TRUE : Fail(error); }
 
 DWORD FromErrno(int error) {
   switch (error) {
@@ -174,6 +179,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     lastError = ERROR_INVALID_PARAMETER;
     return INVALID_HANDLE_VALUE;
   }
+  if (comm::remote::IsRemote(lpFileName)) return comm::remote::Open(lpFileName, lastError);
   // A listed port comes by its path (see serial_ports.h), as the "\\.\" form does on Windows; so does
   // the client's --port when it names a device (absolute or relative). No port name holds a slash.
   const std::string path =
@@ -233,6 +239,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 }
 
 BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
+  if (comm::remote::Owns(hFile)) return Remote(comm::remote::GetTimeouts(hFile, lpCommTimeouts));
   Port port;
   if (!Lookup(hFile, port)) return Fail(ERROR_INVALID_HANDLE);
   if (lpCommTimeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
@@ -241,6 +248,7 @@ BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
 }
 
 BOOL SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
+  if (comm::remote::Owns(hFile)) return Remote(comm::remote::SetTimeouts(hFile, lpCommTimeouts));
   if (lpCommTimeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const COMMTIMEOUTS timeouts = *lpCommTimeouts;
   if (!Update(hFile, [&timeouts](Port& port) { port.timeouts = timeouts; }))
@@ -249,6 +257,7 @@ BOOL SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
 }
 
 BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
+  if (comm::remote::Owns(hFile)) return Remote(comm::remote::GetState(hFile, lpDCB));
   Port port;
   if (!Lookup(hFile, port)) return Fail(ERROR_INVALID_HANDLE);
   if (lpDCB == nullptr) return Fail(ERROR_INVALID_PARAMETER);
@@ -287,6 +296,7 @@ BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
 }
 
 BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
+  if (comm::remote::Owns(hFile)) return Remote(comm::remote::SetState(hFile, lpDCB));
   Port port;
   if (!Lookup(hFile, port)) return Fail(ERROR_INVALID_HANDLE);
   if (lpDCB == nullptr || lpDCB->ByteSize < 5 || lpDCB->ByteSize > 8 || lpDCB->Parity > SPACEPARITY ||
@@ -347,6 +357,8 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                OVERLAPPED*) {
+  if (comm::remote::Owns(hFile))
+    return Remote(comm::remote::Write(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten));
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
   Port port;
   if (!Lookup(hFile, port)) return Fail(ERROR_INVALID_HANDLE);
@@ -403,6 +415,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               OVERLAPPED*) {
+  if (comm::remote::Owns(hFile))
+    return Remote(comm::remote::Read(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead));
   if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
   Port port;
   if (!Lookup(hFile, port)) return Fail(ERROR_INVALID_HANDLE);
@@ -485,6 +499,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 }
 
 BOOL CloseHandle(HANDLE hObject) {
+  if (comm::remote::Owns(hObject)) return Remote(comm::remote::Close(hObject));
   int fd = -1;
   {
     std::lock_guard<std::mutex> guard(tableLock);

@@ -6,7 +6,8 @@
 // CloseHandle every call on that handle fails with ERROR_INVALID_HANDLE and touches nothing.
 //
 //   CreateFileA      opens "COM1" or "COM2" (see port_names.h), or a device by its absolute path (a
-//                    listed port, serial_ports.h), for exclusive use, in raw mode
+//                    listed port, serial_ports.h), for exclusive use, in raw mode; or connects to a
+//                    network serial port, "rfc2217://HOST:PORT" (remote_port.h)
 //   GetCommTimeouts  reads the handle's five timeouts (all zero after the open)
 //   SetCommTimeouts  replaces them; they govern ReadFile and WriteFile as on Windows
 //   GetCommState     reads the line settings from the terminal into a DCB

@@ -1,0 +1,49 @@
+// The TCP connection under a network serial port (remote_port.h), on the platform's sockets: each
+// platform folder implements it (posix/ over BSD sockets, win32/ over Winsock). Every call returns at
+// once or within the limit given; none waits for ever.
+//
+//   Connect       resolves the host, connects within the limit (IPv4 and IPv6 alike, each address the
+//                 name has in turn) and returns a connected socket with TCP_NODELAY that never blocks
+//   Send          sends all the bytes, waiting for room within the limit
+//   Receive       takes what has arrived, never waits: 0 bytes when nothing has
+//   WaitReadable  waits within the limit until something arrives (or the connection ends)
+//   Close         closes the socket
+//   kLineLost     the error code a closed or reset connection gives, the one a serial adapter pulled
+//                 out gives on this platform
+//
+// Errors are codes of GetLastError's kind: the platform's own (kLineLost) or the network port's
+// (kErrorNameUnknown ...), which comm::DescribeError explains.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial_api.h"
+
+namespace comm::net {
+
+using Socket = std::intptr_t;
+inline constexpr Socket kNoSocket = -1;
+
+// The network port's own error codes, in the range Windows leaves to applications (bit 29).
+inline constexpr DWORD kErrorBadAddress = 0x20000010u;
+inline constexpr DWORD kErrorNameUnknown = 0x20000011u;
+inline constexpr DWORD kErrorRefused = 0x20000012u;
+inline constexpr DWORD kErrorConnectTimeout = 0x20000013u;
+inline constexpr DWORD kErrorUnreachable = 0x20000014u;
+inline constexpr DWORD kErrorNoComPort = 0x20000015u;
+inline constexpr DWORD kErrorNoAnswer = 0x20000016u;
+inline constexpr DWORD kErrorClosed = 0x20000017u;
+
+extern const DWORD kLineLost;
+
+// On success the socket and error 0; else kNoSocket and the reason.
+Socket Connect(const std::string& host, const std::string& port, int limitMs, DWORD& error);
+DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limitMs);
+// Bytes taken into `buffer` (at most `capacity`) in `got`; an error when the connection has ended.
+DWORD Receive(Socket socket, std::uint8_t* buffer, std::size_t capacity, std::size_t& got);
+void WaitReadable(Socket socket, int limitMs);
+void Close(Socket socket);
+
+}  // namespace comm::net

@@ -1,0 +1,310 @@
+// The network serial port over a TCP connection (net_socket.h) and the protocol (rfc2217.h). See
+// remote_port.h.
+#include "remote_port.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "net_socket.h"
+#include "rfc2217.h"
+
+namespace comm::remote {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using rfc2217::Bytes;
+using rfc2217::Telnet;
+
+// Serial bytes taken from the connection and not read yet are kept up to this; past it the connection
+// is left unread, so the server's own buffer and TCP hold the rest back instead of memory filling up.
+constexpr std::size_t kPendingLimit = 64 * 1024;
+// A write without write timeouts of its own gives up after this, as a local port's does.
+constexpr int kWriteLimitMs = 1000;
+
+struct Port {
+  net::Socket socket = net::kNoSocket;
+  Telnet telnet;
+  Bytes pending;   // serial bytes that came and no read has taken
+  DWORD lost = 0;  // once the connection has ended: the error reads and writes give
+  COMMTIMEOUTS timeouts{};
+  DCB dcb{};
+};
+
+std::mutex tableLock;
+std::map<std::uintptr_t, std::shared_ptr<Port>> ports;
+// Odd numbers: no handle of the system (a multiple of 4) and none of the local ports' table is one.
+std::uintptr_t nextHandle = 0x7E0001;
+
+std::shared_ptr<Port> Find(HANDLE handle) {
+  std::lock_guard<std::mutex> guard(tableLock);
+  const auto found = ports.find(reinterpret_cast<std::uintptr_t>(handle));
+  return found == ports.end() ? nullptr : found->second;
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+// Takes everything that has arrived (up to the pending limit), keeps the serial bytes and sends the
+// replies the protocol owes. An ended connection is remembered in `lost`.
+void Pump(Port& port) {
+  std::uint8_t buffer[4096];
+  while (port.lost == 0 && port.pending.size() < kPendingLimit) {
+    std::size_t got = 0;
+    const DWORD error = net::Receive(port.socket, buffer, sizeof buffer, got);
+    if (error != 0) {
+      port.lost = error;
+      break;
+    }
+    if (got == 0) break;
+    Bytes reply;
+    port.telnet.Take(buffer, got, port.pending, reply);
+    if (!reply.empty()) {
+      const DWORD sent = net::Send(port.socket, reply.data(), reply.size(), kWriteLimitMs);
+      if (sent != 0) port.lost = sent;
+    }
+  }
+}
+
+// Pumps until `done` holds, the connection ends, or the time is up; true when `done` held.
+template <class Done>
+bool Await(Port& port, int limitMs, Done done) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    Pump(port);
+    if (done()) return true;
+    const int left = MillisecondsLeft(deadline);
+    if (port.lost != 0 || left == 0) return false;
+    net::WaitReadable(port.socket, left);
+  }
+}
+
+std::uint8_t ParityCode(BYTE parity) {
+  switch (parity) {
+    case ODDPARITY: return rfc2217::kParityOdd;
+    case EVENPARITY: return rfc2217::kParityEven;
+    case MARKPARITY: return rfc2217::kParityMark;
+    case SPACEPARITY: return rfc2217::kParitySpace;
+    default: return rfc2217::kParityNone;
+  }
+}
+
+std::uint8_t StopCode(BYTE stopBits) {
+  switch (stopBits) {
+    case TWOSTOPBITS: return rfc2217::kStopTwo;
+    case ONE5STOPBITS: return rfc2217::kStopOneAndHalf;
+    default: return rfc2217::kStopOne;
+  }
+}
+
+std::uint8_t ControlCode(const DCB& dcb) {
+  if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE) return rfc2217::kHardwareFlow;
+  if (dcb.fOutX || dcb.fInX) return rfc2217::kXonXoff;
+  return rfc2217::kNoFlowControl;
+}
+
+DWORD Done(Port& port, DWORD error) {
+  if (error != 0 && port.lost == 0) port.lost = error;
+  return error;
+}
+
+}  // namespace
+
+bool IsRemote(LPCSTR name) { return name != nullptr && rfc2217::IsRemoteName(name); }
+
+HANDLE Open(const std::string& name, DWORD& error) {
+  rfc2217::Address address;
+  if (!rfc2217::ParseAddress(name, address)) {
+    error = net::kErrorBadAddress;
+    return INVALID_HANDLE_VALUE;
+  }
+  auto port = std::make_shared<Port>();
+  port->socket = net::Connect(address.host, address.port, kConnectLimitMs, error);
+  if (port->socket == net::kNoSocket) return INVALID_HANDLE_VALUE;
+
+  const Bytes start = port->telnet.Start();
+  error = net::Send(port->socket, start.data(), start.size(), kWriteLimitMs);
+  if (error == 0 &&
+      !Await(*port, kAnswerLimitMs, [&port] { return port->telnet.ComPort() != Telnet::Agreement::Asked; }))
+    error = port->lost != 0 ? net::kErrorClosed : net::kErrorNoAnswer;
+  if (error == 0 && port->telnet.ComPort() == Telnet::Agreement::Refused) error = net::kErrorNoComPort;
+  if (error != 0) {
+    net::Close(port->socket);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  DCB& dcb = port->dcb;
+  dcb.DCBlength = sizeof(DCB);
+  dcb.BaudRate = 9600;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = 1;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+
+  std::lock_guard<std::mutex> guard(tableLock);
+  const std::uintptr_t handle = nextHandle;
+  nextHandle += 2;
+  ports[handle] = std::move(port);
+  error = 0;
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+bool Owns(HANDLE handle) { return Find(handle) != nullptr; }
+
+DWORD GetTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (timeouts == nullptr) return ERROR_INVALID_PARAMETER;
+  *timeouts = port->timeouts;
+  return 0;
+}
+
+DWORD SetTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (timeouts == nullptr) return ERROR_INVALID_PARAMETER;
+  port->timeouts = *timeouts;
+  return 0;
+}
+
+DWORD GetState(HANDLE handle, DCB* dcb) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
+  *dcb = port->dcb;
+  return 0;
+}
+
+DWORD SetState(HANDLE handle, const DCB* settings) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (settings == nullptr || settings->ByteSize < 5 || settings->ByteSize > 8) return ERROR_INVALID_PARAMETER;
+  if (port->lost != 0) return port->lost;
+  const DCB& dcb = *settings;
+  const DWORD baud = dcb.BaudRate;
+  const Bytes asked[] = {
+      {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+       static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)},
+      {dcb.ByteSize},
+      {ParityCode(dcb.Parity)},
+      {StopCode(dcb.StopBits)},
+      {ControlCode(dcb)},
+  };
+  Bytes out;
+  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code) {
+    const Bytes command = Telnet::Command(code, asked[code - 1]);
+    out.insert(out.end(), command.begin(), command.end());
+  }
+  port->telnet.ForgetAnswers();
+  if (const DWORD error = net::Send(port->socket, out.data(), out.size(), kWriteLimitMs); error != 0)
+    return Done(*port, error);
+  Telnet& telnet = port->telnet;
+  const bool answered = Await(*port, kAnswerLimitMs, [&telnet] {
+    for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
+      if (!telnet.Answer(code)) return false;
+    return true;
+  });
+  if (!answered) return port->lost != 0 ? port->lost : net::kErrorNoAnswer;
+  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
+    if (*telnet.Answer(code) != asked[code - 1]) return ERROR_INVALID_PARAMETER;
+  port->dcb = dcb;
+  return 0;
+}
+
+DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
+  if (written != nullptr) *written = 0;
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (bytes == nullptr && count != 0) return ERROR_INVALID_PARAMETER;
+  if (port->lost != 0) return port->lost;
+  Bytes out;
+  Telnet::Escape(static_cast<const std::uint8_t*>(bytes), count, out);
+  const COMMTIMEOUTS& to = port->timeouts;
+  std::uint64_t limitMs = std::uint64_t{to.WriteTotalTimeoutMultiplier} * count + to.WriteTotalTimeoutConstant;
+  if (limitMs == 0) limitMs = kWriteLimitMs;
+  const DWORD error = net::Send(port->socket, out.data(), out.size(),
+                                static_cast<int>(std::min<std::uint64_t>(limitMs, 0x7FFFFFFF)));
+  if (error != 0) return Done(*port, error);
+  if (written != nullptr) *written = count;
+  return 0;
+}
+
+DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
+  if (gotOut != nullptr) *gotOut = 0;
+  DWORD got = 0;
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (bytes == nullptr && count != 0) return ERROR_INVALID_PARAMETER;
+  // The timeouts as a local port reads them (see the posix serial operations): what has arrived at
+  // once; the first byte waited for up to a constant; or a total limit and a limit between bytes.
+  const COMMTIMEOUTS& to = port->timeouts;
+  const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
+                         to.ReadTotalTimeoutConstant == 0;
+  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
+                             to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
+  std::uint64_t totalMs = firstByteWait ? to.ReadTotalTimeoutConstant
+                                        : std::uint64_t{to.ReadTotalTimeoutMultiplier} * count +
+                                              to.ReadTotalTimeoutConstant;
+  const DWORD intervalMs = to.ReadIntervalTimeout == MAXDWORD ? 0 : to.ReadIntervalTimeout;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::min<std::uint64_t>(totalMs, 1u << 30));
+  auto* out = static_cast<std::uint8_t*>(bytes);
+  for (;;) {
+    Pump(*port);
+    const std::size_t take = std::min<std::size_t>(count - got, port->pending.size());
+    std::memcpy(out + got, port->pending.data(), take);
+    port->pending.erase(port->pending.begin(), port->pending.begin() + static_cast<std::ptrdiff_t>(take));
+    got += static_cast<DWORD>(take);
+    if (got == count || immediate || (firstByteWait && got > 0)) break;
+    if (port->lost != 0 && port->pending.empty()) break;
+    int waitMs = 1000;
+    if (totalMs != 0) {
+      waitMs = MillisecondsLeft(deadline);
+      if (waitMs == 0) break;
+    }
+    if (intervalMs != 0 && got > 0) {
+      if (take == 0) break;  // nothing came within the interval
+      waitMs = std::min<int>(waitMs, static_cast<int>(intervalMs));
+    }
+    net::WaitReadable(port->socket, waitMs);
+  }
+  if (gotOut != nullptr) *gotOut = got;
+  if (got == 0 && port->pending.empty() && port->lost != 0) return port->lost;
+  return 0;
+}
+
+DWORD Close(HANDLE handle) {
+  std::shared_ptr<Port> port;
+  {
+    std::lock_guard<std::mutex> guard(tableLock);
+    const auto found = ports.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == ports.end()) return ERROR_INVALID_HANDLE;
+    port = found->second;
+    ports.erase(found);
+  }
+  net::Close(port->socket);
+  return 0;
+}
+
+std::string DescribeNetworkError(DWORD error) {
+  switch (error) {
+    case net::kErrorBadAddress: return "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)";
+    case net::kErrorNameUnknown: return "the host name does not resolve";
+    case net::kErrorRefused: return "the connection was refused (no serial server on that port)";
+    case net::kErrorConnectTimeout: return "no connection within 3 s";
+    case net::kErrorUnreachable: return "the host cannot be reached";
+    case net::kErrorNoComPort: return "the server refuses the COM-PORT-OPTION (RFC 2217)";
+    case net::kErrorNoAnswer: return "the server did not answer within 3 s (is it an RFC 2217 server?)";
+    case net::kErrorClosed: return "the server closed the connection (is its serial device there and free?)";
+    default: return {};
+  }
+}
+
+}  // namespace comm::remote

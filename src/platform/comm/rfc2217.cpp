@@ -1,0 +1,193 @@
+// Telnet with the COM-PORT-OPTION, bytes in and bytes out. See rfc2217.h.
+#include "rfc2217.h"
+
+#include <cstdlib>
+
+namespace comm::rfc2217 {
+
+namespace {
+
+bool Wanted(std::uint8_t option) { return option == kBinary || option == kComPortOption; }
+// What the client lets the server do: send binary, and not send go-ahead. Never echo: an echoed frame
+// would come back as if the device had said it.
+bool Allowed(std::uint8_t option) { return option == kBinary || option == kSuppressGoAhead; }
+
+void Say(Bytes& out, std::uint8_t verb, std::uint8_t option) {
+  out.push_back(kIac);
+  out.push_back(verb);
+  out.push_back(option);
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsRemoteName(const std::string& name) { return name.rfind(kScheme, 0) == 0; }
+
+bool ParseAddress(const std::string& name, Address& address) {
+  if (!IsRemoteName(name)) return false;
+  const std::string rest = name.substr(sizeof kScheme - 1);
+  std::string host, port;
+  if (!rest.empty() && rest[0] == '[') {
+    const auto close = rest.find(']');
+    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return false;
+    host = rest.substr(1, close - 1);
+    port = rest.substr(close + 2);
+    if (host.find(':') == std::string::npos) return false;  // brackets hold an IPv6 address
+  } else {
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    if (host.find(':') != std::string::npos) return false;  // an IPv6 address needs its brackets
+  }
+  if (host.empty() || host.find_first_of("/[] \t") != std::string::npos || !AllDigits(port)) return false;
+  const long number = std::strtol(port.c_str(), nullptr, 10);
+  if (number < 1 || number > 65535) return false;
+  address.host = host;
+  address.port = std::to_string(number);
+  return true;
+}
+
+Bytes Telnet::Start() {
+  Bytes out;
+  Say(out, kWill, kBinary);
+  Say(out, kDo, kBinary);
+  Say(out, kWill, kComPortOption);
+  ours_[kBinary] = ours_[kComPortOption] = theirs_[kBinary] = Side::Asked;
+  return out;
+}
+
+void Telnet::Escape(const std::uint8_t* data, std::size_t count, Bytes& out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(data[i]);
+    if (data[i] == kIac) out.push_back(kIac);
+  }
+}
+
+Bytes Telnet::Command(std::uint8_t code, const Bytes& value) {
+  Bytes out{kIac, kSb, kComPortOption};
+  Escape(&code, 1, out);
+  Escape(value.data(), value.size(), out);
+  out.push_back(kIac);
+  out.push_back(kSe);
+  return out;
+}
+
+void Telnet::Take(const std::uint8_t* in, std::size_t count, Bytes& data, Bytes& reply) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t b = in[i];
+    switch (state_) {
+      case State::Data:
+        if (b == kIac) {
+          state_ = State::Iac;
+        } else {
+          data.push_back(b);
+        }
+        break;
+      case State::Iac:
+        if (b == kIac) {
+          data.push_back(kIac);
+          state_ = State::Data;
+        } else if (b >= kWill && b <= kDont) {
+          verb_ = b;
+          state_ = State::Verb;
+        } else if (b == kSb) {
+          sub_.clear();
+          subTooLong_ = false;
+          state_ = State::Sub;
+        } else {
+          state_ = State::Data;  // NOP, GA, BREAK, ..., and a stray SE: nothing to do
+        }
+        break;
+      case State::Verb:
+        Negotiate(verb_, b, reply);
+        state_ = State::Data;
+        break;
+      case State::Sub:
+        if (b == kIac) {
+          state_ = State::SubIac;
+        } else if (sub_.size() < kSubLimit) {
+          sub_.push_back(b);
+        } else {
+          subTooLong_ = true;
+        }
+        break;
+      case State::SubIac:
+        if (b == kIac) {
+          if (sub_.size() < kSubLimit) {
+            sub_.push_back(kIac);
+          } else {
+            subTooLong_ = true;
+          }
+          state_ = State::Sub;
+        } else if (b == kSe) {
+          Subnegotiation();
+          state_ = State::Data;
+        } else {
+          // A command inside a subnegotiation ends it unread (RFC 855 leaves this to the receiver); the
+          // command itself is taken as one.
+          state_ = State::Iac;
+          --i;
+        }
+        break;
+    }
+  }
+}
+
+void Telnet::Negotiate(std::uint8_t verb, std::uint8_t option, Bytes& reply) {
+  // DO and DONT are about what we do; WILL and WONT about what the server does. A request is answered
+  // once; an answer to our own request, or a repeat of what is already so, is not answered again.
+  const bool aboutUs = verb == kDo || verb == kDont;
+  const bool yes = verb == kDo || verb == kWill;
+  Side& side = aboutUs ? ours_[option] : theirs_[option];
+  const bool accept = aboutUs ? Wanted(option) || option == kSuppressGoAhead : Allowed(option);
+  const std::uint8_t agree = aboutUs ? kWill : kDo, refuse = aboutUs ? kWont : kDont;
+  if (yes) {
+    if (side == Side::Yes) return;
+    if (side == Side::Asked) {
+      side = Side::Yes;
+      return;
+    }
+    if (accept) {
+      side = Side::Yes;
+      Say(reply, agree, option);
+    } else {
+      Say(reply, refuse, option);
+    }
+    return;
+  }
+  if (aboutUs && option == kComPortOption && side != Side::No) comPortRefused_ = true;
+  if (side == Side::No) return;
+  const bool wasOn = side == Side::Yes;
+  side = Side::No;
+  if (wasOn) Say(reply, refuse, option);
+}
+
+void Telnet::Subnegotiation() {
+  if (subTooLong_ || sub_.size() < 2 || sub_[0] != kComPortOption) return;
+  const std::uint8_t code = sub_[1];
+  if (code <= kAnswerOffset || code > kAnswerOffset + kSetControl) return;  // notifications, others
+  answers_[code - kAnswerOffset] = Bytes(sub_.begin() + 2, sub_.end());
+}
+
+Telnet::Agreement Telnet::ComPort() const {
+  if (comPortRefused_) return Agreement::Refused;
+  return ours_[kComPortOption] == Side::Yes ? Agreement::Agreed : Agreement::Asked;
+}
+
+const std::optional<Bytes>& Telnet::Answer(std::uint8_t code) const {
+  static const std::optional<Bytes> kNone;
+  return code >= kSetBaudRate && code <= kSetControl ? answers_[code] : kNone;
+}
+
+void Telnet::ForgetAnswers() {
+  for (auto& answer : answers_) answer.reset();
+}
+
+}  // namespace comm::rfc2217
