@@ -159,29 +159,26 @@ HANDLE Open(const std::string& name, DWORD& error) {
 
 bool Owns(HANDLE handle) { return Find(handle) != nullptr; }
 
+namespace {
+// A record of the port copied out (to `out`) or in (from `in`), as the Get/Set calls do.
+template <class Record>
+DWORD Copy(HANDLE handle, Record Port::*field, Record* out, const Record* in) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (out == nullptr && in == nullptr) return ERROR_INVALID_PARAMETER;
+  if (out != nullptr) *out = (*port).*field;
+  if (in != nullptr) (*port).*field = *in;
+  return 0;
+}
+}  // namespace
+
 DWORD GetTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
-  const auto port = Find(handle);
-  if (!port) return ERROR_INVALID_HANDLE;
-  if (timeouts == nullptr) return ERROR_INVALID_PARAMETER;
-  *timeouts = port->timeouts;
-  return 0;
+  return Copy<COMMTIMEOUTS>(handle, &Port::timeouts, timeouts, nullptr);
 }
-
 DWORD SetTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
-  const auto port = Find(handle);
-  if (!port) return ERROR_INVALID_HANDLE;
-  if (timeouts == nullptr) return ERROR_INVALID_PARAMETER;
-  port->timeouts = *timeouts;
-  return 0;
+  return Copy<COMMTIMEOUTS>(handle, &Port::timeouts, nullptr, timeouts);
 }
-
-DWORD GetState(HANDLE handle, DCB* dcb) {
-  const auto port = Find(handle);
-  if (!port) return ERROR_INVALID_HANDLE;
-  if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
-  *dcb = port->dcb;
-  return 0;
-}
+DWORD GetState(HANDLE handle, DCB* dcb) { return Copy<DCB>(handle, &Port::dcb, dcb, nullptr); }
 
 DWORD SetState(HANDLE handle, const DCB* settings) {
   const auto port = Find(handle);
@@ -228,7 +225,8 @@ DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
   Bytes out;
   Telnet::Escape(static_cast<const std::uint8_t*>(bytes), count, out);
   const COMMTIMEOUTS& to = port->timeouts;
-  std::uint64_t limitMs = std::uint64_t{to.WriteTotalTimeoutMultiplier} * count + to.WriteTotalTimeoutConstant;
+  std::uint64_t limitMs =
+      std::uint64_t{to.WriteTotalTimeoutMultiplier} * count + to.WriteTotalTimeoutConstant;
   if (limitMs == 0) limitMs = kWriteLimitMs;
   const DWORD error = net::Send(port->socket, out.data(), out.size(),
                                 static_cast<int>(std::min<std::uint64_t>(limitMs, 0x7FFFFFFF)));
@@ -248,13 +246,15 @@ DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
   const COMMTIMEOUTS& to = port->timeouts;
   const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
                          to.ReadTotalTimeoutConstant == 0;
-  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                             to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
-  std::uint64_t totalMs = firstByteWait ? to.ReadTotalTimeoutConstant
-                                        : std::uint64_t{to.ReadTotalTimeoutMultiplier} * count +
-                                              to.ReadTotalTimeoutConstant;
+  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD &&
+                             to.ReadTotalTimeoutMultiplier == MAXDWORD && to.ReadTotalTimeoutConstant != 0 &&
+                             to.ReadTotalTimeoutConstant != MAXDWORD;
+  std::uint64_t totalMs =
+      firstByteWait ? to.ReadTotalTimeoutConstant
+                    : std::uint64_t{to.ReadTotalTimeoutMultiplier} * count + to.ReadTotalTimeoutConstant;
   const DWORD intervalMs = to.ReadIntervalTimeout == MAXDWORD ? 0 : to.ReadIntervalTimeout;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::min<std::uint64_t>(totalMs, 1u << 30));
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(std::min<std::uint64_t>(totalMs, 1u << 30));
   auto* out = static_cast<std::uint8_t*>(bytes);
   for (;;) {
     Pump(*port);

@@ -41,8 +41,8 @@ DWORD ConnectError(int error) {
 
 // One address, within the time left: the socket, or kNoSocket and the reason.
 Socket TryOne(const addrinfo& address, Clock::time_point deadline, DWORD& error) {
-  const int fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                        address.ai_protocol);
+  const int fd =
+      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
   if (fd < 0) {
     error = ConnectError(errno);
     return kNoSocket;
