@@ -167,6 +167,10 @@ void TMain::ComboBox1DropDown(TObject*) {
     items.push_back(port.name);
     notes.push_back(port.identity);  // the open list shows it after the name; the port is the name
   }
+  if (!givenPort_.empty() && std::find(items.begin(), items.end(), givenPort_) == items.end()) {
+    items.push_back(givenPort_);
+    notes.push_back("");
+  }
   if (items != ComboBox1->Items.Lines() || notes != ComboBox1->ItemNotes) {
     ComboBox1->ItemNotes = notes;
     ComboBox1->Items.Clear();
@@ -174,6 +178,21 @@ void TMain::ComboBox1DropDown(TObject*) {
   }
   const auto at = std::find(items.begin(), items.end(), chosen);
   ComboBox1->SetItemIndex(at != items.end() ? static_cast<int>(at - items.begin()) : 0);
+}
+
+void TMain::ChoosePort(const std::string& name) {
+  std::string item = name;
+  bool listed = name == "COM1" || name == "COM2";
+  for (const comm::SerialPort& port : ListPorts()) {
+    if (port.path == name || port.name == name) {
+      item = port.name;
+      listed = true;
+    }
+  }
+  if (!listed) givenPort_ = name;
+  ComboBox1DropDown(ComboBox1);
+  const std::vector<std::string>& items = ComboBox1->Items.Lines();
+  ComboBox1->SetItemIndex(static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin()));
 }
 
 // COM1 and COM2 are opened by their names; a listed port by its path, as it was when the list was read.

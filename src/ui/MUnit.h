@@ -13,13 +13,16 @@
 // The port list offers COM1 and COM2, then the machine's serial ports (ListPorts), read again each
 // time the operator opens the list: a port plugged in since appears, one pulled out goes, and the
 // port chosen stays chosen while it is there (else COM1 is). The open list shows after each
-// machine port's name what the system knows of its device; the item chosen is the name.
+// machine port's name what the system knows of its device; the item chosen is the name. A port the
+// command line names that the list does not hold (a device path, a network port rfc2217://HOST:PORT)
+// stands after them (ChoosePort).
 //
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect
 //   TMain::ListenToPortLost  hear each lost port, after the window disconnected from it
 //   TMain::PortOpens      whether the chosen port opens now (it is closed again at once)
 //   TMain::ComboBox1DropDown  the port list read again as it opens
+//   TMain::ChoosePort     the port the command line names, chosen at the start
 //   TMain::Timer1Timer    one status exchange
 //   the command handlers  one exchange each with their frame
 //   VersionText           the label text in content positions first..last of the buffer's view
@@ -75,6 +78,10 @@ class TMain : public TForm, public TLinkState {
   std::function<std::vector<comm::SerialPort>()> ListPorts = comm::MachineSerialPorts;
 
   void SendFrame(const StoredFrame& frame);
+  // The port the command line names, chosen in the list at the start: an item of the list by its name
+  // or a listed port by its path; any other name (a device path, rfc2217://HOST:PORT) becomes an item of
+  // its own after the machine's ports, and stays in the list.
+  void ChoosePort(const std::string& name);
 
   // Hears each lost port once the window has disconnected from it: the port as chosen ("COM1") and the
   // system's reason. For as long as the subscription is held.
@@ -106,6 +113,7 @@ class TMain : public TForm, public TLinkState {
   std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
   std::string device_;                         // what the connected port's name stands for
   base::Listeners<const std::string&, const std::string&> portLost_;
+  std::string givenPort_;                      // ChoosePort's item, kept in the list when not a listed one
 };
 
 extern TMain* Main;

@@ -8,8 +8,9 @@ namespace {
 // clang-format off
 const OptionRow kOptions[] = {
     {"--port", nullptr, "PORT",
-     "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), or a device path",
-     false, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
+     "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), a device "
+     "path, or a network serial port rfc2217://HOST:PORT;\nthe window chooses it in its list at the start",
+     true, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
     {"--log", nullptr, "FILE", "append every line the log gains to FILE, after its local time",
      true, true, false, false, [](Options& o, const std::string& v) { o.log = v; }},
     {"--trace", nullptr, "FILE",
@@ -90,7 +91,7 @@ bool ParseOptions(const std::vector<std::string>& words, Program program, Option
   }
   if (options.help || options.version || options.list) return true;
   for (const OptionRow* row : rows) {
-    if (row->required && given.count(row) == 0) {
+    if (row->required && program == Program::Client && given.count(row) == 0) {
       error = std::string(row->name) + " is needed";
       return false;
     }
@@ -105,7 +106,8 @@ std::string Usage(Program program) {
     if (row->alone) {
       switches += (switches.empty() ? "" : " | ") + std::string(row->name);
     } else {
-      valued += row->required ? " " + Names(*row) : " [" + Names(*row) + "]";
+      const bool needed = row->required && program == Program::Client;
+      valued += needed ? " " + Names(*row) : " [" + Names(*row) + "]";
     }
   }
   return "Usage: " + name + valued + "\n       " + name + " " + switches + "\n";

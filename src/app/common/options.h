@@ -2,7 +2,7 @@
 // programs that take it, and what it sets. The parser, the usage, `--help` and the test that holds the
 // manual pages to the table all read it.
 //
-//   zanbrel      [--log FILE] [--trace FILE] | --help | --version
+//   zanbrel      [--port PORT] [--log FILE] [--trace FILE] | --help | --version
 //   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect] | --help | --version
 //                | --list
 //
@@ -13,8 +13,8 @@
 //   Program       the window program or the client
 //   OptionRow     one row of the table; OptionRows the program's rows in the table's order
 //   ParseOptions  reads the words after the program's name (ProgramArguments); false with a message for
-//                 an option it does not know, one without its value, one given twice, or a required
-//                 one left out
+//                 an option it does not know, one without its value, one given twice, or one the
+//                 client needs left out
 //   Usage         the "Usage:" lines; OptionsHelp the options' lines of --help
 #pragma once
 
@@ -24,7 +24,7 @@
 struct Options {
   std::string log;         // empty: no log file
   std::string trace;       // empty: no trace file
-  std::string port;        // the client's --port
+  std::string port;        // the client's port; the window's choice at the start (empty: as always)
   std::string report;      // the client's --report; empty: no report
   bool reconnect = false;  // the client's --reconnect: a lost port is tried again every second
   bool help = false;
@@ -40,7 +40,7 @@ struct OptionRow {
   const char* argument;  // the value's name in the usage and the help ("FILE"), or nullptr: a switch
   const char* help;      // its lines in --help, each after the first begun with '\n'
   bool window, client;   // which programs take it
-  bool required;         // a program that takes it cannot do without it
+  bool required;         // the client cannot do without it (the window needs no option)
   bool alone;            // a switch given on its own, instead of a session (--help, --version)
   // Sets what the option asks for; a switch is given an empty value.
   void (*take)(Options& options, const std::string& value);

@@ -1,6 +1,6 @@
 // zanbrel: the bench tool for ID-003 banknote validators. One window; closing it ends the program.
 //
-//   zanbrel [--log FILE] [--trace FILE]
+//   zanbrel [--port PORT] [--log FILE] [--trace FILE]
 //   zanbrel --help | --version
 //
 // The command line is read before the window toolkit is touched, so --help, --version and a record
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     Application->MessageBox({message, title, TMessageIcon::Error});
   };
   recording.Attach(*Main);
+  if (!options.port.empty()) Main->ChoosePort(options.port);
   Application->Run();
   return 0;
 }
