@@ -3,6 +3,7 @@
 #include "remote_port.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -109,9 +110,66 @@ std::uint8_t ControlCode(const DCB& dcb) {
   return rfc2217::kNoFlowControl;
 }
 
+// The five line settings as the COM-PORT-OPTION carries them, SET-BAUDRATE to SET-CONTROL.
+using Values = std::array<Bytes, 5>;
+// Each setting's value 0 asks the server for the one it has.
+const Values kAskAll = {Bytes{0, 0, 0, 0}, Bytes{0}, Bytes{0}, Bytes{0}, Bytes{0}};
+
+Values ValuesOf(const DCB& dcb) {
+  const DWORD baud = dcb.BaudRate;
+  return {Bytes{static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
+                static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)},
+          Bytes{dcb.ByteSize}, Bytes{ParityCode(dcb.Parity)}, Bytes{StopCode(dcb.StopBits)},
+          Bytes{ControlCode(dcb)}};
+}
+
+// `dcb` with the settings the server reported; a value of a length or a code it should not have leaves
+// that setting as it was.
+DCB WithValues(DCB dcb, const Values& values) {
+  if (values[0].size() == 4)
+    dcb.BaudRate =
+        DWORD{values[0][0]} << 24 | DWORD{values[0][1]} << 16 | DWORD{values[0][2]} << 8 | values[0][3];
+  const auto code = [&values](int at) { return values[at].size() == 1 ? values[at][0] : 0; };
+  if (code(1) >= 5 && code(1) <= 8) dcb.ByteSize = code(1);
+  if (code(2) >= rfc2217::kParityNone && code(2) <= rfc2217::kParitySpace)
+    dcb.Parity = static_cast<BYTE>(code(2) - rfc2217::kParityNone);  // NOPARITY .. SPACEPARITY
+  if (code(3) == rfc2217::kStopOne) dcb.StopBits = ONESTOPBIT;
+  if (code(3) == rfc2217::kStopTwo) dcb.StopBits = TWOSTOPBITS;
+  if (code(3) == rfc2217::kStopOneAndHalf) dcb.StopBits = ONE5STOPBITS;
+  if (code(4) >= rfc2217::kNoFlowControl && code(4) <= rfc2217::kHardwareFlow) {
+    dcb.fOutX = dcb.fInX = code(4) == rfc2217::kXonXoff;
+    dcb.fOutxCtsFlow = code(4) == rfc2217::kHardwareFlow;
+    dcb.fRtsControl = code(4) == rfc2217::kHardwareFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+  }
+  return dcb;
+}
+
 DWORD Done(Port& port, DWORD error) {
   if (error != 0 && port.lost == 0) port.lost = error;
   return error;
+}
+
+// Sends the five commands and waits for the five answers, within the answers' limit.
+DWORD Exchange(Port& port, const Values& asked, Values& answered) {
+  if (port.lost != 0) return port.lost;
+  Bytes out;
+  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code) {
+    const Bytes command = Telnet::Command(code, asked[code - 1]);
+    out.insert(out.end(), command.begin(), command.end());
+  }
+  Telnet& telnet = port.telnet;
+  telnet.ForgetAnswers();
+  if (const DWORD error = net::Send(port.socket, out.data(), out.size(), kWriteLimitMs); error != 0)
+    return Done(port, error);
+  const bool all = Await(port, kAnswerLimitMs, [&telnet] {
+    for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
+      if (!telnet.Answer(code)) return false;
+    return true;
+  });
+  if (!all) return port.lost != 0 ? port.lost : net::kErrorNoAnswer;
+  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
+    answered[code - 1] = *telnet.Answer(code);
+  return 0;
 }
 
 }  // namespace
@@ -178,41 +236,27 @@ DWORD GetTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
 DWORD SetTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
   return Copy<COMMTIMEOUTS>(handle, &Port::timeouts, nullptr, timeouts);
 }
-DWORD GetState(HANDLE handle, DCB* dcb) { return Copy<DCB>(handle, &Port::dcb, dcb, nullptr); }
 
-DWORD SetState(HANDLE handle, const DCB* settings) {
+DWORD GetState(HANDLE handle, DCB* dcb) {
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
-  if (settings == nullptr || settings->ByteSize < 5 || settings->ByteSize > 8) return ERROR_INVALID_PARAMETER;
-  if (port->lost != 0) return port->lost;
-  const DCB& dcb = *settings;
-  const DWORD baud = dcb.BaudRate;
-  const Bytes asked[] = {
-      {static_cast<std::uint8_t>(baud >> 24), static_cast<std::uint8_t>(baud >> 16),
-       static_cast<std::uint8_t>(baud >> 8), static_cast<std::uint8_t>(baud)},
-      {dcb.ByteSize},
-      {ParityCode(dcb.Parity)},
-      {StopCode(dcb.StopBits)},
-      {ControlCode(dcb)},
-  };
-  Bytes out;
-  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code) {
-    const Bytes command = Telnet::Command(code, asked[code - 1]);
-    out.insert(out.end(), command.begin(), command.end());
-  }
-  port->telnet.ForgetAnswers();
-  if (const DWORD error = net::Send(port->socket, out.data(), out.size(), kWriteLimitMs); error != 0)
-    return Done(*port, error);
-  Telnet& telnet = port->telnet;
-  const bool answered = Await(*port, kAnswerLimitMs, [&telnet] {
-    for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
-      if (!telnet.Answer(code)) return false;
-    return true;
-  });
-  if (!answered) return port->lost != 0 ? port->lost : net::kErrorNoAnswer;
-  for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
-    if (*telnet.Answer(code) != asked[code - 1]) return ERROR_INVALID_PARAMETER;
-  port->dcb = dcb;
+  if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
+  Values answered;
+  if (const DWORD error = Exchange(*port, kAskAll, answered); error != 0) return error;
+  port->dcb = WithValues(port->dcb, answered);
+  *dcb = port->dcb;
+  return 0;
+}
+
+DWORD SetState(HANDLE handle, const DCB* dcb) {
+  const auto port = Find(handle);
+  if (!port) return ERROR_INVALID_HANDLE;
+  if (dcb == nullptr || dcb->ByteSize < 5 || dcb->ByteSize > 8) return ERROR_INVALID_PARAMETER;
+  const Values asked = ValuesOf(*dcb);
+  Values answered;
+  if (const DWORD error = Exchange(*port, asked, answered); error != 0) return error;
+  if (answered != asked) return ERROR_INVALID_PARAMETER;  // the server applied something else
+  port->dcb = *dcb;
   return 0;
 }
 

@@ -8,7 +8,7 @@
 //   SetState     sends the DCB's speed, byte size, parity, stop bits and flow control as RFC 2217
 //                commands and waits (3 s at most) for the server's answers: what it applied must be
 //                what was asked
-//   GetState     the settings as last applied (9600 8N1, no flow control, until SetState)
+//   GetState     asks the server for its line's settings (each value 0) and waits (3 s at most) for them
 //   Write        the serial bytes, FFh doubled, within the write timeouts (1 s beyond none)
 //   Read         under the timeouts as a local port reads; in the link's mode (interval MAXDWORD, no
 //                totals) what has arrived, at once; never a Telnet byte

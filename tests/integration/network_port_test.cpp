@@ -1,0 +1,211 @@
+// The tool through a network serial port: the window logic on "rfc2217://127.0.0.1:PORT", a real
+// ser2net started on 127.0.0.1 with a line of 19200 8N1, in front of id003-sim's pseudo-terminal.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "bill_road.h"
+#include "host_frames.h"
+#include "link/link.h"
+#include "log_lines.h"
+#include "main_window.h"
+#include "pacer.h"
+#include "port_names.h"
+#include "ser2net_process.h"
+#include "sim_process.h"
+#include "ui/MUnit.h"
+#include "wire.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// The speed of the device's side of the pseudo-terminal: what ser2net set. (A pseudo-terminal keeps no
+// parity or byte size: Linux clears them on every change, so those are read from ser2net's answers.)
+speed_t SpeedOf(const std::string& device) {
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  const bool read = fd >= 0 && tcgetattr(fd, &t) == 0;
+  if (fd >= 0) close(fd);
+  if (!read) ADD_FAILURE() << "cannot read the line settings of " << device;
+  return cfgetospeed(&t);
+}
+
+class NetworkPort : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Main->ListPorts = [] { return std::vector<comm::SerialPort>{{"ttyUSB0", "/nonexistent/ttyUSB0"}}; };
+    Main->ChoosePort(server.Name());
+  }
+  // Channel 1's value byte is FFh: the answer to the currency request carries one.
+  SimProcess sim{{"--channel", "1=0xFF"}};
+  Ser2netProcess server{sim.DevicePath()};
+  Pacer pacer;
+  Lines taps;  // every write and read the link made, in hex, "TX ..." and "RX ..."
+  base::Subscription tap = devlink::TapLine([this](devlink::Direction d, const Byte* bytes, std::size_t n) {
+    taps.push_back((d == devlink::Direction::Sent ? "TX " : "RX ") + wire::Hex(bytes, n));
+  });
+};
+
+TEST_F(NetworkPort, ABillsRoadGoesThroughTheServer) {
+  EXPECT_EQ(Main->ComboBox1->Items.Lines(), (Lines{"COM1", "COM2", "ttyUSB0", server.Name()}));
+  EXPECT_EQ(Main->ComboBox1->Text(), server.Name());
+  ASSERT_TRUE(ConnectAndStackABill(sim, pacer));
+  EXPECT_TRUE(Application->UnshownMessages.empty());
+  EXPECT_EQ(Main->Label4->Caption(), "B102");
+
+  EXPECT_EQ(SpeedOf(sim.DevicePath()), speed_t{B9600});
+
+  // The taps, and so the trace, hold the serial bytes: what the device heard, frame for frame.
+  Lines sent;
+  for (const std::string& t : taps)
+    if (t.rfind("TX ", 0) == 0) sent.push_back(t.substr(3));
+  EXPECT_EQ(sent, sim.HostFrames());
+}
+
+TEST_F(NetworkPort, TheServerAppliesTheLineSettingsAndReportsThem) {
+  const HANDLE port = CreateFileA(server.Name().c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << comm::DescribeError(GetLastError());
+  // As ser2net was started: 19200 8N1.
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(port, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 19200u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(SpeedOf(sim.DevicePath()), speed_t{B19200});
+  CloseHandle(port);
+
+  // The open's settings, as the link makes them.
+  TLinkState link{};
+  ASSERT_TRUE(devlink::OpenPort(link, server.Name()).opened);
+  dcb = {};
+  ASSERT_TRUE(GetCommState(link.PortHandle, &dcb));
+  EXPECT_EQ(dcb.BaudRate, 9600u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, EVENPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_FALSE(dcb.fOutxCtsFlow || dcb.fOutX || dcb.fInX);
+  EXPECT_EQ(SpeedOf(sim.DevicePath()), speed_t{B9600});
+  // A byte size no line has is refused before it goes out.
+  dcb.ByteSize = 9;
+  EXPECT_FALSE(SetCommState(link.PortHandle, &dcb));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  devlink::ClosePort(link);
+}
+
+TEST_F(NetworkPort, FFhCrossesBothWaysAsOneByte) {
+  Main->ConButton->Click();
+  ASSERT_TRUE(pacer.UntilLogged(logline::kIdling));
+  ASSERT_EQ(Main->ListBox1->Items.Count(), 8);
+  EXPECT_EQ(Main->ListBox1->Items[0], "01 - 2550");  // the device's FFh, undoubled
+  Main->InhibButton->Click();
+  ASSERT_TRUE(pacer.UntilLogged(logline::kInhibit));
+  const Lines frames = sim.HostFrames();
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kInhibitOn),
+            1);  // doubled on the way, one on the line
+  // The device echoes C3h FFh: read back as the frame it is.
+  EXPECT_NE(std::find(taps.begin(), taps.end(), "RX " + hostframe::kInhibitOn), taps.end());
+  EXPECT_NE(std::find(taps.begin(), taps.end(), "TX " + hostframe::kInhibitOn), taps.end());
+}
+
+TEST_F(NetworkPort, TheServerStoppedMidSessionFailsReadsAndWritesAsAPulledAdapter) {
+  Main->ConButton->Click();
+  ASSERT_TRUE(pacer.UntilLogged(logline::kIdling));
+  server.Stop();
+  // What came before the end is still read; then every read and write fails with the code a pulled
+  // adapter gives.
+  Byte buffer[256];
+  DWORD got = 0;
+  BOOL read = TRUE;
+  for (int i = 0; i < 100 && read; ++i) {
+    read = ReadFile(Main->PortHandle, buffer, sizeof buffer, &got, nullptr);
+    if (read) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(read);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  DWORD written = 1;
+  EXPECT_FALSE(WriteFile(Main->PortHandle, buffer, 5, &written, nullptr));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  // The window goes on polling without a hang until the operator disconnects.
+  pacer.Ticks(3);
+  Main->ConButton->Click();
+  EXPECT_FALSE(Main->Connected);
+}
+
+// A socket on 127.0.0.1 that listens and never accepts, its one place in the queue taken: the next
+// connection gets no answer at all, as from a host that is down.
+class Unanswered {
+ public:
+  Unanswered() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 0);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int& fd : fillers_) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ~Unanswered() {
+    for (int fd : fillers_) close(fd);
+    close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  int fillers_[2] = {-1, -1};
+  int port_ = 0;
+};
+
+TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
+  SimProcess sim;
+  Ser2netProcess plain(sim.DevicePath(), "telnet");  // Telnet without the COM-PORT-OPTION
+  Unanswered silent;
+  const std::string nowhere =
+      std::string(64, 'x') + ".invalid";  // a label too long to look up: no query leaves
+  struct Case {
+    std::string name, reason;
+  };
+  const Case cases[] = {
+      {"rfc2217://127.0.0.1:" + std::to_string(FreeLocalPort()),
+       "the connection was refused (no serial server on that port)"},
+      {"rfc2217://" + nowhere + ":4001", "the host name does not resolve"},
+      {plain.Name(), "the server refuses the COM-PORT-OPTION (RFC 2217)"},
+      {"rfc2217://127.0.0.1:" + std::to_string(silent.Port()), "no connection within 3 s"},
+      {"rfc2217://127.0.0.1", "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)"},
+  };
+  for (const Case& c : cases) {
+    Application->UnshownMessages.clear();
+    Application->CreateForm(Main);
+    Main->ChoosePort(c.name);
+    Main->ConButton->Click();
+    EXPECT_FALSE(Main->Connected) << c.name;
+    EXPECT_EQ(Main->ConButton->Caption(), "Connect") << c.name;
+    ASSERT_EQ(Application->UnshownMessages.size(), 1u) << c.name;
+    EXPECT_EQ(Application->UnshownMessages[0].text, "Ошибка подключения!!!\n" + c.name + ": " + c.reason);
+    delete Main;
+    Main = nullptr;
+  }
+}
+
+}  // namespace
