@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "main_window.h"
 #include "pacer.h"
 #include "pty_pair.h"
+#include "ser2net_process.h"
 #include "sim_process.h"
 #include "small_disk.h"
 
@@ -809,26 +811,38 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
   }
 }
 
-// The same device script for the client and for the window's logic: the client prints what the log shows.
+// The same device script for the client and for the window's logic: the client prints what the log shows,
+// on a local port and through a network serial port (ser2net on 127.0.0.1 in front of the simulator).
 // Each run is against a live device whose answers a loaded machine can make late, and a late answer
 // changes the log; so the pair of runs is tried up to three times. A client that printed anything but
 // the log would differ every time.
-TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
+class ClientAndWindow : public testing::TestWithParam<bool> {
+ protected:
+  // The port for a simulator: its link, or ser2net in front of it.
+  std::string PortFor(const SimProcess& sim) {
+    if (!GetParam()) return sim.LinkPath();
+    server = std::make_unique<Ser2netProcess>(sim.DevicePath());
+    return server->Name();
+  }
+  std::unique_ptr<Ser2netProcess> server;
+};
+
+TEST_P(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
   const std::string script = testing::TempDir() + "/bill-script-" + std::to_string(getpid()) + ".txt";
   std::ofstream(script) << "wait 4000\ninsert 2\n";
 
-  const auto client = [&script] {
+  const auto client = [this, &script] {
     SimProcess sim({"--script", script});
-    Program program({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    Program program({ZANBREL_CLI_PATH, "--port", PortFor(sim)});
     program.Input("expect Escrow\nstack1\nexpect Idling\nquit\n");
     EXPECT_EQ(program.Wait(), 0) << program.Err();
     return program.LogLines();
   };
-  const auto window = [&script] {
+  const auto window = [this, &script] {
     SimProcess sim({"--script", script});
-    ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
     Application->UnshownMessages.clear();
     Application->CreateForm(Main);
+    Main->ChoosePort(PortFor(sim));
     Pacer pacer;
     const auto pollUntil = [&pacer](const std::string& text) {
       return pacer.Until(
@@ -860,5 +874,10 @@ TEST(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.back(), kIdling);
 }
+
+INSTANTIATE_TEST_SUITE_P(Port, ClientAndWindow, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ThroughSer2net") : std::string("Local");
+                         });
 
 }  // namespace
