@@ -140,4 +140,39 @@ TEST_F(PortListWindow, TheOpenListShowsEachPortsDeviceAfterItsNameAndTheChoiceIs
   EXPECT_EQ(box.Text(), "ttyUSB0");
 }
 
+// zanbrel --port NAME: a name of the list, or a listed port's path, chooses its item; any other name
+// stands after the machine's ports and stays there as the list is read again.
+TEST_F(PortListWindow, APortGivenAtTheStartChoosesItsItemOrStandsAfterTheMachinesPorts) {
+  Plug("ttyUSB0");
+  struct Case {
+    std::string given;
+    Lines items;
+    std::string chosen;
+  };
+  const std::string remote = "rfc2217://127.0.0.1:4001";
+  const Case cases[] = {
+      {"COM2", {"COM1", "COM2", "ttyUSB0"}, "COM2"},
+      {"ttyUSB0", {"COM1", "COM2", "ttyUSB0"}, "ttyUSB0"},
+      {dev_.Entry("ttyUSB0"), {"COM1", "COM2", "ttyUSB0"}, "ttyUSB0"},
+      {"/dev/zanbrel-elsewhere",
+       {"COM1", "COM2", "ttyUSB0", "/dev/zanbrel-elsewhere"},
+       "/dev/zanbrel-elsewhere"},
+      {remote, {"COM1", "COM2", "ttyUSB0", remote}, remote},
+  };
+  const auto listPorts = Main->ListPorts;
+  for (const Case& c : cases) {
+    delete Main;
+    Application->CreateForm(Main);
+    Main->ListPorts = listPorts;
+    Main->ChoosePort(c.given);
+    EXPECT_EQ(Items(), c.items) << c.given;
+    EXPECT_EQ(Main->ComboBox1->Text(), c.chosen) << c.given;
+  }
+  // The given item stays after the ports as the list is read again, and a port plugged in comes before it.
+  Plug("ttyUSB1");
+  Main->ComboBox1->DropDown();
+  EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB0", "ttyUSB1", remote}));
+  EXPECT_EQ(Main->ComboBox1->Text(), remote);
+}
+
 }  // namespace
