@@ -19,7 +19,7 @@ ZANBREL_PACKAGE_PACKAGES=(dpkg-dev file git lintian blhc devscripts autopkgtest 
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 ZANBREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Windows build (mingw-w64) and its tests under Wine; dpkg-dev reads the changelog's time.
-ZANBREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool imagemagick fonts-wine
+ZANBREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool imagemagick fonts-wine ser2net
   fonts-dejavu-core dpkg-dev)
 
 as_root() {

@@ -4,6 +4,9 @@
 #   the start     sources scripts/lib/wine.sh and ends the script unless scripts/test-windows prepared the run
 #                 (WINEPREFIX with COM1 and COM2 mapped by it, DISPLAY, ZANBREL_SIM)
 #   finish, wait_for, fail        as tests/support/e2e.sh gives them
+#   run_rig CLI ARGS...  zanbrel-cli.exe with ARGS and $work/rig on its input, its output in $work/out and
+#                 $work/err; once it has seen the device idle the simulator (SIM) takes a bill; fails the
+#                 script unless the client ends with 0
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/lib/wine.sh"
 for v in WINEPREFIX ZANBREL_WINE_COM1 ZANBREL_SIM DISPLAY; do
@@ -12,3 +15,16 @@ done
 wine_env_check || exit 1
 
 . "$here/../support/e2e.sh"
+
+run_rig() {
+  local cli=$1 status
+  shift
+  wine "$cli" "$@" <"$work/rig" >"$work/out" 2>"$work/err" &
+  exe_pid=$!
+  wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+  echo "insert 2" >&"${SIM[1]}"
+  wait "$exe_pid"
+  status=$?
+  exe_pid=
+  [ "$status" -eq 0 ] || fail "zanbrel-cli.exe ended with $status"
+}

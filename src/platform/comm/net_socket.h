@@ -2,8 +2,10 @@
 // platform folder implements it (posix/ over BSD sockets, win32/ over Winsock). Every call returns at
 // once or within the limit given; none waits for ever.
 //
-//   Connect       resolves the host, connects within the limit (IPv4 and IPv6 alike, each address the
-//                 name has in turn) and returns a connected socket with TCP_NODELAY that never blocks
+//   Endpoint      one address of a host, as the system's socket address holds it
+//   Resolve       the host's addresses (IPv4 and IPv6 alike) in the order the system gives them
+//   ConnectTo     connects to one address within the limit and returns a connected socket with
+//                 TCP_NODELAY that never blocks
 //   Send          sends all the bytes, waiting for room within the limit
 //   Receive       takes what has arrived, never waits: 0 bytes when nothing has
 //   WaitReadable  waits within the limit until something arrives (or the connection ends)
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "serial_api.h"
 
@@ -38,8 +41,24 @@ inline constexpr DWORD kErrorClosed = 0x20000017u;
 
 extern const DWORD kLineLost;
 
+struct Endpoint {
+  int family = 0;
+  std::vector<std::uint8_t> address;  // the socket address's bytes
+};
+
+// The system's list of addresses (struct addrinfo, the same on both platforms) as endpoints.
+template <class AddressInfo>
+void AddEndpoints(const AddressInfo* list, std::vector<Endpoint>& endpoints) {
+  for (const AddressInfo* a = list; a != nullptr; a = a->ai_next) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(a->ai_addr);
+    endpoints.push_back({a->ai_family, std::vector<std::uint8_t>(bytes, bytes + a->ai_addrlen)});
+  }
+}
+
+// Error 0 with at least one address, or the reason (kErrorNameUnknown when the name has none).
+DWORD Resolve(const std::string& host, const std::string& port, std::vector<Endpoint>& endpoints);
 // On success the socket and error 0; else kNoSocket and the reason.
-Socket Connect(const std::string& host, const std::string& port, int limitMs, DWORD& error);
+Socket ConnectTo(const Endpoint& endpoint, int limitMs, DWORD& error);
 DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limitMs);
 // Bytes taken into `buffer` (at most `capacity`) in `got`; an error when the connection has ended.
 DWORD Receive(Socket socket, std::uint8_t* buffer, std::size_t capacity, std::size_t& got);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "net_socket.h"
 #include "rfc2217.h"
@@ -149,6 +150,25 @@ DWORD Done(Port& port, DWORD error) {
   return error;
 }
 
+// Each of the host's addresses in turn, within the connect limit for all of them.
+net::Socket Connect(const rfc2217::Address& address, DWORD& error) {
+  std::vector<net::Endpoint> endpoints;
+  error = net::Resolve(address.host, address.port, endpoints);
+  if (error != 0) return net::kNoSocket;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kConnectLimitMs);
+  error = net::kErrorConnectTimeout;
+  for (const net::Endpoint& endpoint : endpoints) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) {
+      error = net::kErrorConnectTimeout;
+      break;
+    }
+    const net::Socket socket = net::ConnectTo(endpoint, left, error);
+    if (socket != net::kNoSocket) return socket;
+  }
+  return net::kNoSocket;
+}
+
 // Sends the five commands and waits for the five answers, within the answers' limit.
 DWORD Exchange(Port& port, const Values& asked, Values& answered) {
   if (port.lost != 0) return port.lost;
@@ -183,7 +203,7 @@ HANDLE Open(const std::string& name, DWORD& error) {
     return INVALID_HANDLE_VALUE;
   }
   auto port = std::make_shared<Port>();
-  port->socket = net::Connect(address.host, address.port, kConnectLimitMs, error);
+  port->socket = Connect(address, error);
   if (port->socket == net::kNoSocket) return INVALID_HANDLE_VALUE;
 
   const Bytes start = port->telnet.Start();

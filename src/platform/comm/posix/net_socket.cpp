@@ -39,18 +39,33 @@ DWORD ConnectError(int error) {
   }
 }
 
-// One address, within the time left: the socket, or kNoSocket and the reason.
-Socket TryOne(const addrinfo& address, Clock::time_point deadline, DWORD& error) {
-  const int fd =
-      socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+}  // namespace
+
+DWORD Resolve(const std::string& host, const std::string& port, std::vector<Endpoint>& endpoints) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int looked = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (looked != 0 || found == nullptr) return looked == EAI_SYSTEM ? ConnectError(errno) : kErrorNameUnknown;
+  AddEndpoints(found, endpoints);
+  freeaddrinfo(found);
+  return 0;
+}
+
+Socket ConnectTo(const Endpoint& endpoint, int limitMs, DWORD& error) {
+  const int fd = socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) {
     error = ConnectError(errno);
     return kNoSocket;
   }
   int yes = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  int result = connect(fd, address.ai_addr, address.ai_addrlen);
+  const auto* address = reinterpret_cast<const sockaddr*>(endpoint.address.data());
+  int result = connect(fd, address, static_cast<socklen_t>(endpoint.address.size()));
   if (result != 0 && errno == EINPROGRESS) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     pollfd p{fd, POLLOUT, 0};
     int ready = 0;
     while ((ready = poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
@@ -68,33 +83,6 @@ Socket TryOne(const addrinfo& address, Clock::time_point deadline, DWORD& error)
   }
   error = 0;
   return fd;
-}
-
-}  // namespace
-
-Socket Connect(const std::string& host, const std::string& port, int limitMs, DWORD& error) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int looked = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (looked != 0 || found == nullptr) {
-    error = looked == EAI_SYSTEM ? ConnectError(errno) : kErrorNameUnknown;
-    return kNoSocket;
-  }
-  Socket socket = kNoSocket;
-  error = kErrorConnectTimeout;
-  for (const addrinfo* a = found; a != nullptr && socket == kNoSocket; a = a->ai_next) {
-    if (MillisecondsLeft(deadline) == 0) {
-      error = kErrorConnectTimeout;
-      break;
-    }
-    socket = TryOne(*a, deadline, error);
-  }
-  freeaddrinfo(found);
-  return socket;
 }
 
 DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limitMs) {
