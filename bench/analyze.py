@@ -6,6 +6,7 @@
 Reads, where present (bench/run writes them):
   decoder.json             Google Benchmark output of zanbrel-decoder-bench
   core.out, core.trace     zanbrel-headless's own figures and the simulator's trace of that run
+  net-local.*, net-remote.*  the same on the port and through ser2net on 127.0.0.1, in one run
   floor.out, floor-core.out  CPU of the bare wake-ups a poll cannot do without, on this machine,
                            measured beside the window (floors.cpu) and beside the core run
   floor-alone.out          the same process alone, before the window runs: how late it wakes
@@ -351,6 +352,20 @@ def main():
                 bare = keyvals(p("floor-core.out"))["cpu_per_poll_us"][0]
                 t.add("Core, no display: the bare wake-ups beside it", "%.1f µs (the core %.1f µs above)"
                       % (bare, v["cpu_per_poll_us"][0] - bare), "(reference)")
+
+    # Polls through a network serial port (ser2net on 127.0.0.1) beside local ones, in one run.
+    for name, label in (("net-local", "Poll, no display, on the port"), ("net-remote", "Poll, no display, through ser2net")):
+        if not os.path.exists(p(name + ".out")):
+            continue
+        v = keyvals(p(name + ".out"))
+        gaps = poll_intervals(p(name + ".trace"), 300) if os.path.exists(p(name + ".trace")) else []
+        if gaps and "cpu_per_poll_us" in v:
+            text = "period median %.2f ms, p99 %.2f ms (%d ticks); %.1f µs CPU per poll; %d of %d reads whole" % (
+                statistics.median(gaps), percentile(gaps, 99), len(gaps), v["cpu_per_poll_us"][0],
+                v.get("reads_status_whole", [0])[0], v.get("reads", [0])[0])
+            if "ser2net_cpu_per_poll_us" in v:
+                text += "; ser2net %.0f µs CPU per poll" % v["ser2net_cpu_per_poll_us"][0]
+            t.add(label, text, "(reference)")
 
     # Start-up and peers.
     startup = {}

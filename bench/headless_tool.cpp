@@ -1,18 +1,21 @@
 // zanbrel-headless: the tool's window logic, device link and decoder, run without a display.
 //
-//   zanbrel-headless [--polls N]
+//   zanbrel-headless [--polls N] [--port NAME]
 //   zanbrel-headless --floor [--polls N]
 //
 // The program is the tool's own TMain on the display-free backend (platform/forms/headless), as
 // zanbrel-cli is: it presses Connect at once, then the backend's loop ticks Timer1 at its pace
 // (Interval apart from the moment the connect enabled it, missed ticks skipped, never piled up), for
-// N ticks (default 300), and it exits. The port is COM1 as the environment maps it (ZANBREL_COM1). It
-// prints, one per line:
+// N ticks (default 300), and it exits. The port is COM1 as the environment maps it (ZANBREL_COM1), or
+// the one --port names as the window's --port does (a network port, rfc2217://HOST:PORT). It prints,
+// one per line:
 //   press REALTIME        the wall-clock time of the press, seconds (as strace -ttt stamps)
 //   connect_ms MS         press to the end of the connect handler
 //   polls N               ticks run
 //   cpu_per_poll_us US    the process's user+system CPU from the end of the connect to the last tick,
 //                         per tick (the loop's waits in between cost none)
+//   reads N, reads_status_whole N   the reads of the polls, and those that held the status answer
+//                         whole (one frame of five bytes): the answer was back within the 65 ms pause
 // What it leaves out is exactly what the window adds: the toolkit's event loop and drawing.
 //
 // With --floor it runs no tool at all, only the two wake-ups that every poll needs (the tick, then
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link.h"
 #include "platform/forms/headless/headless_backend.h"
 #include "ui/MUnit.h"
 
@@ -63,6 +67,11 @@ class Polls : public headless::Driver {
     std::printf("press %.6f\nconnect_ms %.3f\n", press, (Seconds(CLOCK_MONOTONIC) - pressMono) * 1000);
     std::fflush(stdout);
     cpuFirst_ = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    tap_ = devlink::TapLine([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
+      if (direction != devlink::Direction::Received) return;
+      ++reads_;
+      if (count == 5 && bytes[0] == 0xFC && bytes[1] == 0x05) ++whole_;
+    });
   }
   headless::Clock::time_point Step(headless::Clock::time_point) override {
     if (!Main->Timer1->Enabled() || ticks_ >= polls_) Quit();
@@ -75,14 +84,16 @@ class Polls : public headless::Driver {
 
   void Report() const {
     const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuFirst_;
-    std::printf("polls %ld\ncpu_per_poll_us %.1f\n", ticks_,
-                ticks_ > 0 ? cpu / static_cast<double>(ticks_) * 1e6 : 0.0);
+    std::printf("polls %ld\ncpu_per_poll_us %.1f\nreads %ld\nreads_status_whole %ld\n", ticks_,
+                ticks_ > 0 ? cpu / static_cast<double>(ticks_) * 1e6 : 0.0, reads_, whole_);
   }
 
  private:
   long polls_;
   long ticks_ = 0;
   double cpuFirst_ = 0;
+  long reads_ = 0, whole_ = 0;
+  base::Subscription tap_;
 };
 
 double Milliseconds(const timespec& t) {
@@ -126,13 +137,16 @@ int Floor(long polls) {
 int main(int argc, char** argv) {
   long polls = 300;
   bool floor = false;
+  std::string port;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--floor") == 0) {
       floor = true;
     } else if (std::strcmp(argv[i], "--polls") == 0 && i + 1 < argc) {
       polls = std::strtol(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      port = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: zanbrel-headless [--floor] [--polls N]\n");
+      std::fprintf(stderr, "usage: zanbrel-headless [--floor] [--polls N] [--port NAME]\n");
       return 2;
     }
   }
@@ -143,6 +157,7 @@ int main(int argc, char** argv) {
   Application->SetTitleFromProgram("zanbrel");
   Application->SetBackend(&backend);
   Application->CreateForm(Main);
+  if (!port.empty()) Main->ChoosePort(port);
   Application->Run();
   Application->SetBackend(nullptr);
   driver.Report();
