@@ -777,7 +777,7 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
   };
   const Case cases[] = {
       {{ZANBREL_PATH, "--version"}, 0, "zanbrel 1.0.0\n", ""},
-      {{ZANBREL_PATH, "--help"}, 0, "Usage: zanbrel [--log FILE] [--trace FILE]\n", ""},
+      {{ZANBREL_PATH, "--help"}, 0, "Usage: zanbrel [--port PORT] [--log FILE] [--trace FILE]\n", ""},
       {{ZANBREL_PATH, "--trace", "/nonexistent/zanbrel/trace.txt"},
        2,
        "",
