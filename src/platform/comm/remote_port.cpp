@@ -53,6 +53,12 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
+// A failed send: an ended connection is remembered; a send that timed out is only this send's failure.
+DWORD Failed(Port& port, DWORD error) {
+  if (error == net::kLineLost && port.lost == 0) port.lost = error;
+  return error;
+}
+
 // Takes everything that has arrived (up to the pending limit), keeps the serial bytes and sends the
 // replies the protocol owes. An ended connection is remembered in `lost`.
 void Pump(Port& port) {
@@ -67,10 +73,8 @@ void Pump(Port& port) {
     if (got == 0) break;
     Bytes reply;
     port.telnet.Take(buffer, got, port.pending, reply);
-    if (!reply.empty()) {
-      const DWORD sent = net::Send(port.socket, reply.data(), reply.size(), kWriteLimitMs);
-      if (sent != 0) port.lost = sent;
-    }
+    if (!reply.empty()) Failed(port, net::Send(port.socket, reply.data(), reply.size(), kWriteLimitMs));
+    if (got < sizeof buffer) break;  // all there was: no second call to learn that nothing more is there
   }
 }
 
@@ -145,11 +149,6 @@ DCB WithValues(DCB dcb, const Values& values) {
   return dcb;
 }
 
-DWORD Done(Port& port, DWORD error) {
-  if (error != 0 && port.lost == 0) port.lost = error;
-  return error;
-}
-
 // Each of the host's addresses in turn, within the connect limit for all of them.
 net::Socket Connect(const rfc2217::Address& address, DWORD& error) {
   std::vector<net::Endpoint> endpoints;
@@ -180,7 +179,7 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
   Telnet& telnet = port.telnet;
   telnet.ForgetAnswers();
   if (const DWORD error = net::Send(port.socket, out.data(), out.size(), kWriteLimitMs); error != 0)
-    return Done(port, error);
+    return Failed(port, error);
   const bool all = Await(port, kAnswerLimitMs, [&telnet] {
     for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
       if (!telnet.Answer(code)) return false;
@@ -294,7 +293,7 @@ DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
   if (limitMs == 0) limitMs = kWriteLimitMs;
   const DWORD error = net::Send(port->socket, out.data(), out.size(),
                                 static_cast<int>(std::min<std::uint64_t>(limitMs, 0x7FFFFFFF)));
-  if (error != 0) return Done(*port, error);
+  if (error != 0) return Failed(*port, error);
   if (written != nullptr) *written = count;
   return 0;
 }
