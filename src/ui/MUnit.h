@@ -113,7 +113,7 @@ class TMain : public TForm, public TLinkState {
   std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
   std::string device_;                         // what the connected port's name stands for
   base::Listeners<const std::string&, const std::string&> portLost_;
-  std::string givenPort_;                      // ChoosePort's item, kept in the list when not a listed one
+  std::string givenPort_;  // ChoosePort's item, kept in the list when not a listed one
 };
 
 extern TMain* Main;

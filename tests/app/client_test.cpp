@@ -616,6 +616,18 @@ TEST(ClientLost, ALostPortIsSaidAndEndsWithThree) {
   }
 }
 
+// A network serial server that goes away mid-session is a lost port, as a pulled adapter is.
+TEST(ClientLost, TheNetworkServerGoneIsALostPort) {
+  SimProcess sim;
+  Ser2netProcess server(sim.DevicePath());
+  Program client({ZANBREL_CLI_PATH, "--port", server.Name()});
+  client.Input("expect Never 60000\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  server.Stop();
+  EXPECT_EQ(client.Wait(10s), cli::kExitPortLost);
+  EXPECT_NE(client.Out().find("# Port lost: " + server.Name() + ": "), std::string::npos) << client.Out();
+}
+
 // --reconnect: the same port tried every second; once back, connected again as Connect does, and the
 // script goes on: a bill's road on the device that came back.
 TEST_F(Client, WithReconnectTheScriptGoesOnOnTheDeviceThatCameBack) {

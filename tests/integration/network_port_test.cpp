@@ -120,7 +120,7 @@ TEST_F(NetworkPort, FFhCrossesBothWaysAsOneByte) {
   EXPECT_NE(std::find(taps.begin(), taps.end(), "TX " + hostframe::kInhibitOn), taps.end());
 }
 
-TEST_F(NetworkPort, TheServerStoppedMidSessionFailsReadsAndWritesAsAPulledAdapter) {
+TEST_F(NetworkPort, TheServerStoppedMidSessionIsALostPortAsAPulledAdapterIs) {
   Main->ConButton->Click();
   ASSERT_TRUE(pacer.UntilLogged(logline::kIdling));
   server.Stop();
@@ -140,10 +140,17 @@ TEST_F(NetworkPort, TheServerStoppedMidSessionFailsReadsAndWritesAsAPulledAdapte
   EXPECT_FALSE(WriteFile(Main->PortHandle, buffer, 5, &written, nullptr));
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
-  // The window goes on polling without a hang until the operator disconnects.
-  pacer.Ticks(3);
-  Main->ConButton->Click();
-  EXPECT_FALSE(Main->Connected);
+  // The next poll finds the port lost: the window disconnects by itself and says so, as for a pulled
+  // adapter.
+  std::vector<std::string> lost;
+  const base::Subscription heard = Main->ListenToPortLost(
+      [&lost](const std::string& port, const std::string& reason) { lost.push_back(port + ": " + reason); });
+  EXPECT_TRUE(pacer.Until([] { return !Main->Connected; }, 2));
+  EXPECT_FALSE(Main->Timer1->Enabled());
+  EXPECT_EQ(lost, (Lines{server.Name() + ": " + comm::DescribeError(ERROR_GEN_FAILURE)}));
+  ASSERT_EQ(Application->UnshownMessages.size(), 1u);
+  EXPECT_EQ(Application->UnshownMessages[0].text.rfind("Порт потерян!!!\n", 0), 0u);
+  Application->UnshownMessages.clear();
 }
 
 // A socket on 127.0.0.1 that listens and never accepts, its one place in the queue taken: the next
