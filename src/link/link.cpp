@@ -49,7 +49,7 @@ void Receive(TLinkState& link) {
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   OpenResult result;
   link.LostError = 0;
-  result.device = comm::PortDevicePath(portName);
+  result.device = comm::PortDevice(portName);
   if (result.device.empty()) result.device = portName;
 
   link.PortHandle = CreateFileA(portName.c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);

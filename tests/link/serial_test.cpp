@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,26 @@ TEST(PortNames, Com1AndCom2MapToTheOnBoardPortsOrTheEnvironment) {
   EXPECT_EQ(comm::PortDevicePath("COM2"), "/dev/ttyUSB0");
   for (const char* other : {"COM3", "com1", "", "/dev/ttyS0", "COM1 "})
     EXPECT_EQ(comm::PortDevicePath(other), "");
+}
+
+// What the open and the messages take a name for, from the one place that says it.
+TEST(PortNames, EachNameOpensOneDevice) {
+  ScopedEnv com1("ZANBREL_COM1", "/dev/pts/7");
+  ScopedEnv none2("ZANBREL_COM2", "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"COM1", "/dev/pts/7"},
+      {"COM2", "/dev/ttyS1"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"dev/tty", "dev/tty"},
+      {"rfc2217://kiosk:4001", "rfc2217://kiosk:4001"},
+      {"rfc2217://", "rfc2217://"},
+      {"ttyUSB0", ""},
+      {"COM3", ""},
+      {"", ""},
+  };
+  for (const auto& [name, device] : cases) EXPECT_EQ(comm::PortDevice(name), device) << name;
+  EXPECT_EQ(comm::DescribeError(ErrorOfErrno(ENOTTY)), std::strerror(ENOTTY));
+  EXPECT_EQ(ErrnoOf(ERROR_GEN_FAILURE), 0);
 }
 
 TEST(OpenPort, RefusesWhatIsNoSerialLineWithTheReason) {

@@ -3,6 +3,9 @@
 //
 //   PortDevicePath  the device a port name ("COM1", "COM2") stands for on this machine, or "" for any
 //                   other name (the listed ports, serial_ports.h, come with their paths)
+//   PortDevice      what a name given to CreateFileA opens: the device COM1 or COM2 stands for, a device
+//                   path or a network port as given; "" for a name that stands for no port here. The
+//                   open and the messages about the port both take it from here.
 //   DescribeError   the system's reason for an error code of GetLastError, as one line of UTF-8 text
 //   DescribeOpenFailure  why `device` (what CreateFileA was given) would not open, as one line: the
 //                   reason, and what the system tells of it (who holds the port, the group to join)
@@ -15,6 +18,7 @@
 namespace comm {
 
 std::string PortDevicePath(const std::string& portName);
+std::string PortDevice(const std::string& portName);
 std::string DescribeError(DWORD error);
 std::string DescribeOpenFailure(const std::string& device, DWORD error);
 

@@ -35,7 +35,7 @@ DWORD ConnectError(int error) {
     case EHOSTUNREACH:
     case EADDRNOTAVAIL:
     case EAFNOSUPPORT: return kErrorUnreachable;
-    default: return 0x30000000u | (static_cast<DWORD>(error) & 0xFFFFu);
+    default: return ErrorOfErrno(error);
   }
 }
 

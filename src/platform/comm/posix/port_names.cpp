@@ -30,6 +30,13 @@ std::string PortDevicePath(const std::string& portName) {
   return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(fallback);
 }
 
+// A device comes by its path (absolute or relative: no port name holds a slash), a network port by its
+// "rfc2217://" name.
+std::string PortDevice(const std::string& portName) {
+  if (remote::IsRemote(portName.c_str()) || portName.find('/') != std::string::npos) return portName;
+  return PortDevicePath(portName);
+}
+
 std::string DescribeError(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS: return "no error";
@@ -48,7 +55,7 @@ std::string DescribeError(DWORD error) {
     default: break;
   }
   if (std::string remote = remote::DescribeNetworkError(error); !remote.empty()) return remote;
-  if ((error & 0xF0000000u) == 0x30000000u) return std::strerror(static_cast<int>(error & 0xFFFFu));
+  if (const int errnoValue = ErrnoOf(error); errnoValue != 0) return std::strerror(errnoValue);
   return "error " + std::to_string(error);
 }
 

@@ -62,7 +62,7 @@ DWORD FromErrno(int error) {
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case EIO: return ERROR_GEN_FAILURE;
     case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return 0x30000000u | (static_cast<DWORD>(error) & 0xFFFFu);
+    default: return ErrorOfErrno(error);
   }
 }
 
@@ -181,9 +181,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
   }
   if (comm::remote::IsRemote(lpFileName)) return comm::remote::Open(lpFileName, lastError);
   // A listed port comes by its path (see serial_ports.h), as the "\\.\" form does on Windows; so does
-  // the client's --port when it names a device (absolute or relative). No port name holds a slash.
-  const std::string path =
-      std::strchr(lpFileName, '/') != nullptr ? std::string(lpFileName) : comm::PortDevicePath(lpFileName);
+  // the client's --port when it names a device.
+  const std::string path = comm::PortDevice(lpFileName);
   if (path.empty()) {
     lastError = ERROR_INVALID_NAME;
     return INVALID_HANDLE_VALUE;

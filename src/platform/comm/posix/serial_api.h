@@ -64,6 +64,15 @@ inline constexpr DWORD ERROR_TIMEOUT = 1460;
 inline constexpr DWORD ERROR_DEVICE_REMOVED = 1617;
 inline constexpr DWORD ERROR_NOT_A_TERMINAL = 0x20000001u;  // this layer's own: no such code on Windows
 inline constexpr DWORD ERROR_IS_CONSOLE = 0x20000002u;      // this layer's own: the system console
+// An errno that no code above stands for travels as kErrnoErrors with the errno in its low 16 bits
+// (ErrorOfErrno); ErrnoOf reads it back, 0 for any other code.
+inline constexpr DWORD kErrnoErrors = 0x30000000u;
+inline constexpr DWORD ErrorOfErrno(int error) {
+  return kErrnoErrors | (static_cast<DWORD>(error) & 0xFFFFu);
+}
+inline constexpr int ErrnoOf(DWORD error) {
+  return (error & 0xF0000000u) == kErrnoErrors ? static_cast<int>(error & 0xFFFFu) : 0;
+}
 
 inline constexpr BYTE NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2, MARKPARITY = 3, SPACEPARITY = 4;
 inline constexpr BYTE ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2;

@@ -17,6 +17,12 @@ std::string PortDevicePath(const std::string& portName) {
   return {};
 }
 
+// The system resolves every other name itself ("\\.\COM3"), and a network port is opened by its name.
+std::string PortDevice(const std::string& portName) {
+  const std::string named = PortDevicePath(portName);
+  return named.empty() ? portName : named;
+}
+
 std::string DescribeError(DWORD error) {
   if (std::string remote = remote::DescribeNetworkError(error); !remote.empty()) return remote;
   wchar_t* message = nullptr;
