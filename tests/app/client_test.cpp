@@ -671,12 +671,17 @@ TEST_F(Client, AFailedRecordWriteIsSaidAndEndsWithFour) {
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   disk.Fill(0);
   const std::string log = disk.Path("bench.log");
-  Program client(Args({"--log", log}));
+  // The report lies elsewhere, and is written at this end as at any other.
+  const std::string report = testing::TempDir() + "/full-disk-" + std::to_string(getpid()) + ".xml";
+  std::remove(report.c_str());
+  Program client(Args({"--log", log, "--report", report}));
   client.Input("sleep 1000\nquit\n");
   EXPECT_EQ(client.Wait(), cli::kExitRecordFailed);
   EXPECT_EQ(client.Err(),
             "zanbrel-cli: cannot write the log file " + log + ": " + std::strerror(ENOSPC) + "\n");
   EXPECT_NE(client.Out().find(logline::kPowerUp), std::string::npos);
+  EXPECT_NE(ReadFile(report).find("<testsuite name=\"zanbrel-cli\""), std::string::npos);
+  std::remove(report.c_str());
 }
 
 // --port takes the names of the window's port list: the list is read as the operator opens it.
