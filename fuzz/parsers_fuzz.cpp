@@ -93,7 +93,7 @@ void CheckOptions(const std::vector<std::string>& words, Program program) {
   if (program == Program::Client && options.port.empty() && !options.help && !options.version &&
       !options.list)
     Finding("the client without its port", words.size() > 1 ? words[1] : "");
-  if (program == Program::Window && (!options.port.empty() || options.reconnect))
+  if (program == Program::Window && (!options.report.empty() || options.reconnect || options.list))
     Finding("the window took a client's option", words.size() > 1 ? words[1] : "");
   // A repeat of an option, word for word, would have been refused.
   if (NamedTwice(words, program))
