@@ -159,8 +159,12 @@ void TMain::ConButtonClick(TObject*) {
 }
 
 void TMain::ComboBox1DropDown(TObject*) {
-  const std::string chosen = ComboBox1->Text();
   listedPorts_ = ListPorts();
+  FillPortList();
+}
+
+void TMain::FillPortList() {
+  const std::string chosen = ComboBox1->Text();
   std::vector<std::string> items{"COM1", "COM2"};
   std::vector<std::string> notes{"", ""};
   for (const comm::SerialPort& port : listedPorts_) {
@@ -181,16 +185,17 @@ void TMain::ComboBox1DropDown(TObject*) {
 }
 
 void TMain::ChoosePort(const std::string& name) {
+  listedPorts_ = ListPorts();
   std::string item = name;
   bool listed = name == "COM1" || name == "COM2";
-  for (const comm::SerialPort& port : ListPorts()) {
+  for (const comm::SerialPort& port : listedPorts_) {
     if (port.path == name || port.name == name) {
       item = port.name;
       listed = true;
     }
   }
   if (!listed) givenPort_ = name;
-  ComboBox1DropDown(ComboBox1);
+  FillPortList();
   const std::vector<std::string>& items = ComboBox1->Items.Lines();
   ComboBox1->SetItemIndex(static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin()));
 }

@@ -109,6 +109,9 @@ class TMain : public TForm, public TLinkState {
   // After an exchange: a lost port disconnects, is reported and heard of. True when it was lost.
   bool LosePortWhenGone();
   std::string PortPath(const std::string& item) const;
+  // The list's items from listedPorts_ as last read: COM1, COM2, the machine's ports with their notes,
+  // then ChoosePort's name; the chosen item stays chosen where it still stands.
+  void FillPortList();
 
   std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
   std::string device_;                         // what the connected port's name stands for

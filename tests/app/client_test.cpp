@@ -692,7 +692,7 @@ class ClientPort : public MainWindowTest {
 
 TEST_F(ClientPort, AListedNameIsChosenFromTheListAndOpenedByItsPath) {
   Main->ListPorts = [this] { return std::vector<comm::SerialPort>{{"ttyUSB0", sim.LinkPath()}}; };
-  cli::ChoosePort(*Main, "ttyUSB0");
+  Main->ChoosePort("ttyUSB0");
   EXPECT_EQ(Main->ComboBox1->Items.Lines(), (Lines{"COM1", "COM2", "ttyUSB0"}));
   EXPECT_EQ(Main->ComboBox1->Text(), "ttyUSB0");
   Main->ConButton->Click();
@@ -701,9 +701,9 @@ TEST_F(ClientPort, AListedNameIsChosenFromTheListAndOpenedByItsPath) {
 
   // COM1 stays an item of its own; a name the list does not hold becomes one.
   Main->ConButton->Click();
-  cli::ChoosePort(*Main, "COM1");
+  Main->ChoosePort("COM1");
   EXPECT_EQ(Main->ComboBox1->Text(), "COM1");
-  cli::ChoosePort(*Main, "ttyACM7");
+  Main->ChoosePort("ttyACM7");
   EXPECT_EQ(Main->ComboBox1->Items.Lines(), (Lines{"COM1", "COM2", "ttyUSB0", "ttyACM7"}));
   EXPECT_EQ(Main->ComboBox1->Text(), "ttyACM7");
 }

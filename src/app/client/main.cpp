@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   session.SetReconnect(options.reconnect);
   recording.OnFailure = [&session](const std::string& message) { session.RecordFailed(message); };
   recording.Attach(*Main);
-  cli::ChoosePort(*Main, options.port);
+  Main->ChoosePort(options.port);  // as the window chooses its --port
   const int status = session.Run();
   // A start that failed leaves no empty record file behind.
   if (status == cli::kExitCannotStart) recording.Discard();

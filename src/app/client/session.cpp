@@ -24,15 +24,6 @@ void Click(TControl* button) {
 
 }  // namespace
 
-void ChoosePort(TMain& window, const std::string& port) {
-  TComboBox* ports = window.ComboBox1;
-  ports->DropDown();
-  int item = 0;
-  while (item < ports->Items.Count() && ports->Items[item] != port) ++item;
-  if (item == ports->Items.Count()) ports->Items.Add(port);
-  ports->SetItemIndex(item);
-}
-
 void PrintPortList(TMain& window, std::FILE* out) {
   TComboBox* ports = window.ComboBox1;
   ports->DropDown();

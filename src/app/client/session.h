@@ -23,7 +23,6 @@
 //
 //   Exit...       the statuses the client ends with
 //   InputLines    the lines of an input stream, read on a thread of their own, which wakes the loop
-//   ChoosePort    the port list's item for --port, chosen as the operator chooses it
 //   PrintPortList the port list for --list
 //   Session       Run the session to its end; its status. ReportTo: the file the report goes to.
 //                 Press, Connect, Disconnect, Sleep, Expect, Summary, Quit: what the commands do (the
@@ -60,11 +59,7 @@ inline constexpr int kExitRecordFailed = 4;  // a write to a record file failed
 // A signal (SIGINT, SIGTERM, SIGHUP) disconnects and ends with 128 + its number, as a shell reports it.
 inline constexpr int kExitSignalBase = 128;
 
-// Opens the window's port list as the operator does (COM1, COM2, then the machine's serial ports by
-// name: ttyUSB0, COM3) and chooses the item named `port`; a name the list does not hold becomes an item
-// of its own, which the connect opens by that name.
-void ChoosePort(TMain& window, const std::string& port);
-// Opens the window's port list as ChoosePort does and prints each item on a line of its own: its name,
+// Opens the window's port list as the operator does and prints each item on a line of its own: its name,
 // a tab, and what the open list shows after the name (what the system knows of the port's device).
 void PrintPortList(TMain& window, std::FILE* out);
 
