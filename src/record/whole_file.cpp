@@ -21,8 +21,7 @@ std::filesystem::path FilePath(const std::string& utf8) {
 WholeFile::~WholeFile() {
   if (file_ == nullptr) return;
   std::fclose(file_);
-  std::error_code ignored;
-  std::filesystem::remove(FilePath(part_), ignored);
+  RemoveFile(part_);
 }
 
 bool WholeFile::Open(const std::string& path, std::string& reason) {
@@ -35,7 +34,7 @@ bool WholeFile::Open(const std::string& path, std::string& reason) {
   path_ = path;
   part_ = path + ".part";
   // A part left by a run that never reached its end goes first: the new one starts empty.
-  std::filesystem::remove(FilePath(part_), error);
+  RemoveFile(part_);
   // Never a device (a terminal, a reserved name of Windows): the report is a file.
   if (reason = RefusedPath(path); !reason.empty()) return false;
   bool created = false;
@@ -63,7 +62,7 @@ bool WholeFile::Finish(const std::string& content, std::string& reason) {
     if (!error) return true;
     reason = error.message();
   }
-  std::filesystem::remove(FilePath(part_), error);
+  RemoveFile(part_);
   return false;
 }
 
