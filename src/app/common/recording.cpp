@@ -13,20 +13,18 @@ const char* const kTrace = "trace";
 
 bool Recording::Open(const Options& options, std::string& error) {
   std::string reason;
+  const auto refused = [&](const char* what, const std::string& path) {
+    error = "cannot open the " + std::string(what) + " file " + path + ": " + reason;
+    return false;
+  };
+  // Both paths are looked at before either opens: a device as the trace leaves no log file behind.
   for (const auto& [path, what] : {std::pair{&options.log, kLog}, std::pair{&options.trace, kTrace}}) {
-    if (!path->empty() && !record::RecordFile::Allowed(*path, reason)) {
-      error = "cannot open the " + std::string(what) + " file " + *path + ": " + reason;
-      return false;
-    }
+    if (!path->empty() && !record::RecordFile::Allowed(*path, reason)) return refused(what, *path);
   }
-  if (!options.log.empty() && !log_.Open(options.log, reason)) {
-    error = "cannot open the log file " + options.log + ": " + reason;
-    return false;
-  }
+  if (!options.log.empty() && !log_.Open(options.log, reason)) return refused(kLog, options.log);
   if (!options.trace.empty() && !trace_.Open(options.trace, reason)) {
-    error = "cannot open the trace file " + options.trace + ": " + reason;
     log_.Discard();
-    return false;
+    return refused(kTrace, options.trace);
   }
   return true;
 }
