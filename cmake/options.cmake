@@ -9,9 +9,10 @@
 #   ZANBREL_BENCH     build the benchmarks, run by bench/run, never by the tests (ON)
 #   ZANBREL_SANITIZE  build with AddressSanitizer and UndefinedBehaviorSanitizer (OFF; scripts/sanitize)
 #   ZANBREL_WINDOW    build the form backend and the two programs (ON; the fuzz build leaves them out)
-#   ZANBREL_SERIAL    the serial operations: posix (termios, the default off Windows), win32 (the system's
-#                     own, the default on Windows), or the path of a source file that implements the
-#                     operations of platform/comm/posix/serial_api.h some other way (fuzz/fuzz_serial.cpp)
+#   ZANBREL_SERIAL    the kinds of port: posix (termios and the network port, the default off Windows),
+#                     win32 (the system's own and the network port, the default on Windows), or the path
+#                     of a source file that lists other kinds in place of platform/comm/posix/port_kinds.cpp
+#                     and gives Sleep (fuzz/fuzz_serial.cpp)
 #   ZANBREL_INSTALL_DEBIAN_DOCS  install debian/copyright and the changelog into share/doc/zanbrel (ON;
 #                     a Debian package build installs them itself and turns it off)
 #

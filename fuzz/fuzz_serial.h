@@ -1,14 +1,15 @@
-// The serial operations of platform/comm/posix/serial_api.h, for the fuzz targets only.
+// A kind of port for the fuzz targets only, the one row of their list of port kinds (port_kind.h).
 //
-// The decoder and the connection sequence are fuzzed through their real code down to the seam where
-// they call the platform's serial operations; below it, this file stands in for the port. ReadFile
+// The decoder and the connection sequence are fuzzed through their real code, the port table
+// included, down to the seam where the table calls a kind of port; there this file stands in for the
+// port. ReadFile
 // hands out the next receive the fuzzer scripted (at most the count asked for, landing from byte 0 of
 // the caller's buffer and leaving the rest as it was), WriteFile records what the host sent, and Sleep
 // returns at once, so that the 65 ms pause before every receive and the second of a connect cost
 // nothing and a target runs thousands of exchanges a second. The production build never links this
-// file: there the termios implementation in platform/comm/posix is the only one.
+// file: there the kinds are platform/comm/posix's.
 //
-//   fuzzport::Reset       forget everything; the next CreateFileA opens the one fake port
+//   fuzzport::Reset       forget everything; the next open opens the one fake port
 //   fuzzport::Queue       script the bytes that arrive just before the next read; a read takes at most
 //                         the count it asks for, and what it leaves waits at the head of the line
 //   fuzzport::Unread      bytes that arrived and no read has taken yet
@@ -21,7 +22,7 @@
 #include <deque>
 #include <vector>
 
-#include "serial_api.h"
+#include "port_kind.h"
 
 namespace fuzzport {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "port_kind.h"
 #include "port_lost.h"
 #include "port_names.h"
 
@@ -16,7 +17,7 @@ base::Listeners<Direction, const Byte*, std::size_t>& Taps() {
 
 // Keeps the first failure of a write or read that says the device is gone.
 void NoteFailure(TLinkState& link) {
-  const DWORD error = GetLastError();
+  const DWORD error = ::GetLastError();
   if (link.LostError == 0 && comm::PortLost(error)) link.LostError = error;
 }
 }  // namespace
@@ -30,7 +31,8 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
   // at once, and the window disconnects after it.
   if (PortLost(link)) return;
   DWORD written = 0;
-  if (!WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written, nullptr))
+  if (!comm::port::WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written,
+                             nullptr))
     NoteFailure(link);
   if (written > 0) Taps().Notify(Direction::Sent, link.ExchangeBuffer + 1, written);
 }
@@ -39,9 +41,9 @@ void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof 
 
 void Receive(TLinkState& link) {
   if (PortLost(link)) return;
-  Sleep(kReceivePauseMs);
+  ::Sleep(kReceivePauseMs);
   DWORD received = 0;
-  if (!ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr))
+  if (!comm::port::ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr))
     NoteFailure(link);
   if (received > 0) Taps().Notify(Direction::Received, link.ExchangeBuffer, received);
 }
@@ -49,31 +51,29 @@ void Receive(TLinkState& link) {
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   OpenResult result;
   link.LostError = 0;
-  result.device = comm::PortDevice(portName);
+  link.PortHandle = comm::port::OpenNamed(portName, GENERIC_ALL, 0, result.device);
   if (result.device.empty()) result.device = portName;
-
-  link.PortHandle = CreateFileA(portName.c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (link.PortHandle == INVALID_HANDLE_VALUE) {
-    result.reason = comm::DescribeOpenFailure(result.device, GetLastError());
+    result.reason = comm::DescribeOpenFailure(result.device, ::GetLastError());
     return result;
   }
   result.opened = true;
 
-  GetCommTimeouts(link.PortHandle, &link.PortTimeouts);
+  comm::port::GetCommTimeouts(link.PortHandle, &link.PortTimeouts);
   link.PortTimeouts.ReadIntervalTimeout = MAXDWORD;
-  SetCommTimeouts(link.PortHandle, &link.PortTimeouts);
+  comm::port::SetCommTimeouts(link.PortHandle, &link.PortTimeouts);
 
-  GetCommState(link.PortHandle, &link.PortSettings);
+  comm::port::GetCommState(link.PortHandle, &link.PortSettings);
   link.PortSettings.BaudRate = 9600;
   link.PortSettings.ByteSize = 8;
   link.PortSettings.Parity = EVENPARITY;
   link.PortSettings.StopBits = ONESTOPBIT;
-  SetCommState(link.PortHandle, &link.PortSettings);
+  comm::port::SetCommState(link.PortHandle, &link.PortSettings);
   return result;
 }
 
 void ClosePort(TLinkState& link) {
-  CloseHandle(link.PortHandle);
+  comm::port::CloseHandle(link.PortHandle);
   link.PortHandle = INVALID_HANDLE_VALUE;
 }
 

@@ -14,7 +14,7 @@
 //                 out gives on this platform
 //
 // Errors are codes of GetLastError's kind: the platform's own (kLineLost) or the network port's
-// (kErrorNameUnknown ...), which comm::DescribeError explains.
+// (kErrorNameUnknown ..., in the layer's list: port_errors.h), which comm::DescribeError explains.
 #pragma once
 
 #include <cstddef>
@@ -22,22 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "serial_api.h"
+#include "port_errors.h"
 
 namespace comm::net {
 
 using Socket = std::intptr_t;
 inline constexpr Socket kNoSocket = -1;
-
-// The network port's own error codes, in the range Windows leaves to applications (bit 29).
-inline constexpr DWORD kErrorBadAddress = 0x20000010u;
-inline constexpr DWORD kErrorNameUnknown = 0x20000011u;
-inline constexpr DWORD kErrorRefused = 0x20000012u;
-inline constexpr DWORD kErrorConnectTimeout = 0x20000013u;
-inline constexpr DWORD kErrorUnreachable = 0x20000014u;
-inline constexpr DWORD kErrorNoComPort = 0x20000015u;
-inline constexpr DWORD kErrorNoAnswer = 0x20000016u;
-inline constexpr DWORD kErrorClosed = 0x20000017u;
 
 extern const DWORD kLineLost;
 

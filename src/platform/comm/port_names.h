@@ -5,15 +5,17 @@
 //                   other name (the listed ports, serial_ports.h, come with their paths)
 //   PortDevice      what a name given to CreateFileA opens: the device COM1 or COM2 stands for, a device
 //                   path or a network port as given; "" for a name that stands for no port here. The
-//                   open and the messages about the port both take it from here.
-//   DescribeError   the system's reason for an error code of GetLastError, as one line of UTF-8 text
+//                   port table (port_kind.h) resolves each open's name here, once, and hands the result
+//                   to the kind that claims it and back to the link for its messages.
+//   DescribeError   the reason for an error code of GetLastError, as one line of UTF-8 text: the layer's
+//                   own words for its own codes (port_errors.h), else the system's
 //   DescribeOpenFailure  why `device` (what CreateFileA was given) would not open, as one line: the
 //                   reason, and what the system tells of it (who holds the port, the group to join)
 #pragma once
 
 #include <string>
 
-#include "serial_api.h"
+#include "port_errors.h"
 
 namespace comm {
 

@@ -4,21 +4,22 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "deadline.h"
 #include "net_socket.h"
+#include "port_errors.h"
+#include "read_timeouts.h"
 #include "rfc2217.h"
 
-namespace comm::remote {
+namespace comm {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using rfc2217::Bytes;
 using rfc2217::Telnet;
 
@@ -46,11 +47,6 @@ std::shared_ptr<Port> Find(HANDLE handle) {
   std::lock_guard<std::mutex> guard(tableLock);
   const auto found = ports.find(reinterpret_cast<std::uintptr_t>(handle));
   return found == ports.end() ? nullptr : found->second;
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
 // A failed send: an ended connection is remembered; a send that timed out is only this send's failure.
@@ -81,7 +77,7 @@ void Pump(Port& port) {
 // Pumps until `done` holds, the connection ends, or the time is up; true when `done` held.
 template <class Done>
 bool Await(Port& port, int limitMs, Done done) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Clock::time_point deadline = DeadlineIn(static_cast<std::uint64_t>(limitMs));
   for (;;) {
     Pump(port);
     if (done()) return true;
@@ -154,7 +150,7 @@ net::Socket Connect(const rfc2217::Address& address, DWORD& error) {
   std::vector<net::Endpoint> endpoints;
   error = net::Resolve(address.host, address.port, endpoints);
   if (error != 0) return net::kNoSocket;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kConnectLimitMs);
+  const Clock::time_point deadline = DeadlineIn(kConnectLimitMs);
   error = net::kErrorConnectTimeout;
   for (const net::Endpoint& endpoint : endpoints) {
     const int left = MillisecondsLeft(deadline);
@@ -193,9 +189,9 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
 
 }  // namespace
 
-bool IsRemote(LPCSTR name) { return name != nullptr && rfc2217::IsRemoteName(name); }
+bool RemotePort::Claims(const std::string& device) const { return rfc2217::IsRemoteName(device); }
 
-HANDLE Open(const std::string& name, DWORD& error) {
+HANDLE RemotePort::Open(const std::string& name, DWORD, DWORD, DWORD& error) {
   rfc2217::Address address;
   if (!rfc2217::ParseAddress(name, address)) {
     error = net::kErrorBadAddress;
@@ -234,8 +230,6 @@ HANDLE Open(const std::string& name, DWORD& error) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-bool Owns(HANDLE handle) { return Find(handle) != nullptr; }
-
 namespace {
 // A record of the port copied out (to `out`) or in (from `in`), as the Get/Set calls do.
 template <class Record>
@@ -249,14 +243,14 @@ DWORD Copy(HANDLE handle, Record Port::*field, Record* out, const Record* in) {
 }
 }  // namespace
 
-DWORD GetTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
+DWORD RemotePort::GetTimeouts(HANDLE handle, COMMTIMEOUTS* timeouts) {
   return Copy<COMMTIMEOUTS>(handle, &Port::timeouts, timeouts, nullptr);
 }
-DWORD SetTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
+DWORD RemotePort::SetTimeouts(HANDLE handle, const COMMTIMEOUTS* timeouts) {
   return Copy<COMMTIMEOUTS>(handle, &Port::timeouts, nullptr, timeouts);
 }
 
-DWORD GetState(HANDLE handle, DCB* dcb) {
+DWORD RemotePort::GetState(HANDLE handle, DCB* dcb) {
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
   if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
@@ -267,7 +261,7 @@ DWORD GetState(HANDLE handle, DCB* dcb) {
   return 0;
 }
 
-DWORD SetState(HANDLE handle, const DCB* dcb) {
+DWORD RemotePort::SetState(HANDLE handle, const DCB* dcb) {
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
   if (dcb == nullptr || dcb->ByteSize < 5 || dcb->ByteSize > 8) return ERROR_INVALID_PARAMETER;
@@ -279,11 +273,9 @@ DWORD SetState(HANDLE handle, const DCB* dcb) {
   return 0;
 }
 
-DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
-  if (written != nullptr) *written = 0;
+DWORD RemotePort::Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
-  if (bytes == nullptr && count != 0) return ERROR_INVALID_PARAMETER;
   if (port->lost != 0) return port->lost;
   Bytes out;
   Telnet::Escape(static_cast<const std::uint8_t*>(bytes), count, out);
@@ -294,30 +286,16 @@ DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
   const DWORD error = net::Send(port->socket, out.data(), out.size(),
                                 static_cast<int>(std::min<std::uint64_t>(limitMs, 0x7FFFFFFF)));
   if (error != 0) return Failed(*port, error);
-  if (written != nullptr) *written = count;
+  *written = count;
   return 0;
 }
 
-DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
-  if (gotOut != nullptr) *gotOut = 0;
+DWORD RemotePort::Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
   DWORD got = 0;
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
-  if (bytes == nullptr && count != 0) return ERROR_INVALID_PARAMETER;
-  // The timeouts as a local port reads them (see the posix serial operations): what has arrived at
-  // once; the first byte waited for up to a constant; or a total limit and a limit between bytes.
-  const COMMTIMEOUTS& to = port->timeouts;
-  const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
-                         to.ReadTotalTimeoutConstant == 0;
-  const bool firstByteWait = to.ReadIntervalTimeout == MAXDWORD &&
-                             to.ReadTotalTimeoutMultiplier == MAXDWORD && to.ReadTotalTimeoutConstant != 0 &&
-                             to.ReadTotalTimeoutConstant != MAXDWORD;
-  std::uint64_t totalMs =
-      firstByteWait ? to.ReadTotalTimeoutConstant
-                    : std::uint64_t{to.ReadTotalTimeoutMultiplier} * count + to.ReadTotalTimeoutConstant;
-  const DWORD intervalMs = to.ReadIntervalTimeout == MAXDWORD ? 0 : to.ReadIntervalTimeout;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(std::min<std::uint64_t>(totalMs, 1u << 30));
+  const ReadPlan plan = PlanRead(port->timeouts, count);
+  const Clock::time_point deadline = DeadlineIn(plan.totalMs);
   auto* out = static_cast<std::uint8_t*>(bytes);
   for (;;) {
     Pump(*port);
@@ -325,25 +303,25 @@ DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
     std::memcpy(out + got, port->pending.data(), take);
     port->pending.erase(port->pending.begin(), port->pending.begin() + static_cast<std::ptrdiff_t>(take));
     got += static_cast<DWORD>(take);
-    if (got == count || immediate || (firstByteWait && got > 0)) break;
+    if (got == count || !plan.waits || (plan.endsWithAny && got > 0)) break;
     if (port->lost != 0 && port->pending.empty()) break;
     int waitMs = 1000;
-    if (totalMs != 0) {
+    if (plan.totalMs != 0) {
       waitMs = MillisecondsLeft(deadline);
       if (waitMs == 0) break;
     }
-    if (intervalMs != 0 && got > 0) {
+    if (plan.intervalMs != 0 && got > 0) {
       if (take == 0) break;  // nothing came within the interval
-      waitMs = std::min<int>(waitMs, static_cast<int>(intervalMs));
+      waitMs = std::min<int>(waitMs, static_cast<int>(plan.intervalMs));
     }
     net::WaitReadable(port->socket, waitMs);
   }
-  if (gotOut != nullptr) *gotOut = got;
+  *gotOut = got;
   if (got == 0 && port->pending.empty() && port->lost != 0) return port->lost;
   return 0;
 }
 
-DWORD Close(HANDLE handle) {
+DWORD RemotePort::Close(HANDLE handle) {
   std::shared_ptr<Port> port;
   {
     std::lock_guard<std::mutex> guard(tableLock);
@@ -356,18 +334,4 @@ DWORD Close(HANDLE handle) {
   return 0;
 }
 
-std::string DescribeNetworkError(DWORD error) {
-  switch (error) {
-    case net::kErrorBadAddress: return "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)";
-    case net::kErrorNameUnknown: return "the host name does not resolve";
-    case net::kErrorRefused: return "the connection was refused (no serial server on that port)";
-    case net::kErrorConnectTimeout: return "no connection within 3 s";
-    case net::kErrorUnreachable: return "the host cannot be reached";
-    case net::kErrorNoComPort: return "the server refuses the COM-PORT-OPTION (RFC 2217)";
-    case net::kErrorNoAnswer: return "the server did not answer within 3 s (is it an RFC 2217 server?)";
-    case net::kErrorClosed: return "the server closed the connection (is its serial device there and free?)";
-    default: return {};
-  }
-}
-
-}  // namespace comm::remote
+}  // namespace comm

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include "deadline.h"
 
 namespace comm::net {
 
@@ -19,13 +19,6 @@ namespace comm::net {
 const DWORD kLineLost = ERROR_GEN_FAILURE;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left) + 1;
-}
 
 DWORD ConnectError(int error) {
   switch (error) {
@@ -65,7 +58,7 @@ Socket ConnectTo(const Endpoint& endpoint, int limitMs, DWORD& error) {
   const auto* address = reinterpret_cast<const sockaddr*>(endpoint.address.data());
   int result = connect(fd, address, static_cast<socklen_t>(endpoint.address.size()));
   if (result != 0 && errno == EINPROGRESS) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    const Clock::time_point deadline = DeadlineIn(static_cast<std::uint64_t>(std::max(limitMs, 0)));
     pollfd p{fd, POLLOUT, 0};
     int ready = 0;
     while ((ready = poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
@@ -86,7 +79,7 @@ Socket ConnectTo(const Endpoint& endpoint, int limitMs, DWORD& error) {
 }
 
 DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limitMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Clock::time_point deadline = DeadlineIn(static_cast<std::uint64_t>(std::max(limitMs, 0)));
   const int fd = static_cast<int>(socket);
   std::size_t sent = 0;
   while (sent < count) {

@@ -10,7 +10,6 @@
 
 #include "port_holders.h"
 #include "port_names.h"
-#include "remote_port.h"
 
 namespace comm {
 
@@ -30,10 +29,10 @@ std::string PortDevicePath(const std::string& portName) {
   return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(fallback);
 }
 
-// A device comes by its path (absolute or relative: no port name holds a slash), a network port by its
-// "rfc2217://" name.
+// A name with a slash stands for itself: a device by its path, absolute or relative (COM1 and COM2
+// hold none), and a network port by its "rfc2217://" name, which the port kinds tell apart.
 std::string PortDevice(const std::string& portName) {
-  if (remote::IsRemote(portName.c_str()) || portName.find('/') != std::string::npos) return portName;
+  if (portName.find('/') != std::string::npos) return portName;
   return PortDevicePath(portName);
 }
 
@@ -44,8 +43,6 @@ std::string DescribeError(DWORD error) {
     case ERROR_ACCESS_DENIED: return "permission denied (the user may need to be in the dialout group)";
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY: return "in use by another program";
-    case ERROR_NOT_A_TERMINAL: return "not a terminal device";
-    case ERROR_IS_CONSOLE: return "the system console, not a serial line to a device";
     case ERROR_INVALID_NAME: return "not a port name the tool offers (COM1, COM2)";
     case ERROR_INVALID_HANDLE: return "the port is not open";
     case ERROR_INVALID_PARAMETER: return "a setting the device does not accept";
@@ -54,7 +51,7 @@ std::string DescribeError(DWORD error) {
     case ERROR_DEVICE_REMOVED: return "the device is gone (unplugged)";
     default: break;
   }
-  if (std::string remote = remote::DescribeNetworkError(error); !remote.empty()) return remote;
+  if (const std::string own = OwnErrorText(error); !own.empty()) return own;
   if (const int errnoValue = ErrnoOf(error); errnoValue != 0) return std::strerror(errnoValue);
   return "error " + std::to_string(error);
 }

@@ -1,24 +1,14 @@
-// The serial operations the device link calls, with the names, records and meanings of the
-// Windows serial API, written over POSIX termios.
+// The Windows serial API's names, records and values on POSIX systems, so that the serial layer and
+// the code above it read as they do on Windows: the types (HANDLE, DWORD, DCB, COMMTIMEOUTS), the
+// constants, the system's error codes with the values Windows gives them, and the calls.
 //
-// A HANDLE names one open port in a table of this layer's own; it is never a file descriptor, so a
-// zero-filled or closed handle can never reach another file. Handles are not reused: after
-// CloseHandle every call on that handle fails with ERROR_INVALID_HANDLE and touches nothing.
+// The calls that take a port are the port table's (port_kind.h: comm::port::CreateFileA ...); the ones
+// here, by the system's names in the global namespace, pass on to them, for code written against the
+// Windows API. A HANDLE names one open port of the table; it is never a file descriptor, so a
+// zero-filled or closed handle can never reach another file.
 //
-//   CreateFileA      opens "COM1" or "COM2" (see port_names.h), or a device by its absolute path (a
-//                    listed port, serial_ports.h), for exclusive use, in raw mode; or connects to a
-//                    network serial port, "rfc2217://HOST:PORT" (remote_port.h)
-//   GetCommTimeouts  reads the handle's five timeouts (all zero after the open)
-//   SetCommTimeouts  replaces them; they govern ReadFile and WriteFile as on Windows
-//   GetCommState     reads the line settings from the terminal into a DCB
-//   SetCommState     applies a DCB's baud rate, byte size, parity, stop bits and flow control
-//   WriteFile        writes all bytes and waits until they have left the port (bounded, see .cpp)
-//   ReadFile         reads under the timeouts; MAXDWORD interval and zero totals: what has arrived
-//                    (a device gone fails ReadFile and WriteFile: EIO and a hang-up as
-//                    ERROR_GEN_FAILURE, ENXIO and ENODEV as ERROR_DEVICE_REMOVED; port_lost.h)
-//   CloseHandle      releases the port
-//   Sleep            blocks the calling thread for a number of milliseconds
-//   GetLastError     the reason the last failed call on this thread gave
+//   Sleep         blocks the calling thread for a number of milliseconds
+//   GetLastError  the reason the last failed call on this thread gave; SetLastError sets it
 #pragma once
 
 #include <cstdint>
@@ -62,17 +52,6 @@ inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;
 inline constexpr DWORD ERROR_DEVICE_REMOVED = 1617;
-inline constexpr DWORD ERROR_NOT_A_TERMINAL = 0x20000001u;  // this layer's own: no such code on Windows
-inline constexpr DWORD ERROR_IS_CONSOLE = 0x20000002u;      // this layer's own: the system console
-// An errno that no code above stands for travels as kErrnoErrors with the errno in its low 16 bits
-// (ErrorOfErrno); ErrnoOf reads it back, 0 for any other code.
-inline constexpr DWORD kErrnoErrors = 0x30000000u;
-inline constexpr DWORD ErrorOfErrno(int error) {
-  return kErrnoErrors | (static_cast<DWORD>(error) & 0xFFFFu);
-}
-inline constexpr int ErrnoOf(DWORD error) {
-  return (error & 0xF0000000u) == kErrnoErrors ? static_cast<int>(error & 0xFFFFu) : 0;
-}
 
 inline constexpr BYTE NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2, MARKPARITY = 3, SPACEPARITY = 4;
 inline constexpr BYTE ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2;
@@ -134,3 +113,4 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL CloseHandle(HANDLE hObject);
 void Sleep(DWORD dwMilliseconds);
 DWORD GetLastError();
+void SetLastError(DWORD dwErrCode);

@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <chrono>
+#include "deadline.h"
 
 namespace comm::net {
 
@@ -13,8 +13,6 @@ const DWORD kLineLost = ERROR_DEVICE_REMOVED;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Winsock is started once, on the first connection, and left running until the process ends.
 bool Started() {
   static const bool started = [] {
@@ -22,11 +20,6 @@ bool Started() {
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
   return started;
-}
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
 DWORD ConnectError(int error) {
@@ -106,7 +99,7 @@ Socket ConnectTo(const Endpoint& endpoint, int limitMs, DWORD& error) {
 }
 
 DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limitMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Clock::time_point deadline = DeadlineIn(static_cast<std::uint64_t>(std::max(limitMs, 0)));
   const SOCKET s = static_cast<SOCKET>(socket);
   std::size_t sent = 0;
   while (sent < count) {

@@ -3,12 +3,11 @@
 // "COM1" and "COM2" are the system's own port names: CreateFileA opens them as they are (the
 // "\\.\COMn" form is needed only from COM10 on, see port_enum.h for the ports listed after them). The reason
 // for a failure is the system's message for the error code, in the user's language, as FormatMessageW gives
-// it, converted to UTF-8; a network port's own reasons are the same words on every platform.
+// it, converted to UTF-8; the layer's own codes (port_errors.h) have the same words on every platform.
 #include <string>
 
 #include "platform/text/utf16.h"
 #include "port_names.h"
-#include "remote_port.h"
 
 namespace comm {
 
@@ -24,7 +23,7 @@ std::string PortDevice(const std::string& portName) {
 }
 
 std::string DescribeError(DWORD error) {
-  if (std::string remote = remote::DescribeNetworkError(error); !remote.empty()) return remote;
+  if (const std::string own = OwnErrorText(error); !own.empty()) return own;
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
