@@ -1,5 +1,5 @@
 // The network port's protocol on its own (Telnet with the COM-PORT-OPTION): bytes in, bytes out, no
-// connection. The port over a real server, ser2net, is tests/integration/network_port_test.cpp.
+// connection. The port over a real server, ser2net, is tests/integration/network_port_test.cpp and port_table_test.cpp.
 #include <gtest/gtest.h>
 
 #include "rfc2217.h"
