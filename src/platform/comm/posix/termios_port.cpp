@@ -1,17 +1,4 @@
 // The local port kind over POSIX termios. See termios_port.h.
-//
-// Opening a port:
-//  - only COM1, COM2 and device paths (the listed ports, a path given on the command line) are opened,
-//    and only a terminal device that is not the system console (a machine that boots with its console
-//    on /dev/ttyS0 would otherwise get frames written into its console);
-//  - O_NOCTTY, so the port never becomes our controlling terminal, and O_CLOEXEC;
-//  - O_NONBLOCK, so the open does not wait for carrier detect and reads can return at once;
-//  - sharing mode 0 means exclusive: TIOCEXCL keeps out other programs that are not privileged, and a
-//    non-blocking flock keeps out everyone who asks for the same lock, root included;
-//  - the terminal is put in raw mode: no echo, no line editing, no signals, no translation of CR and
-//    LF, and no XON/XOFF processing, which would swallow the status codes 11h and 13h. The line
-//    settings proper (speed, byte size, parity, stop bits, hardware flow control) stay as they were
-//    until SetCommState.
 #include "termios_port.h"
 
 #include <fcntl.h>
