@@ -300,7 +300,8 @@ DWORD RemotePort::Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {
   for (;;) {
     Pump(*port);
     const std::size_t take = std::min<std::size_t>(count - got, port->pending.size());
-    std::memcpy(out + got, port->pending.data(), take);
+    // Nothing taken, nothing copied: a buffer that never held a byte has no storage to copy from.
+    if (take > 0) std::memcpy(out + got, port->pending.data(), take);
     port->pending.erase(port->pending.begin(), port->pending.begin() + static_cast<std::ptrdiff_t>(take));
     got += static_cast<DWORD>(take);
     if (got == count || !plan.waits || (plan.endsWithAny && got > 0)) break;
