@@ -24,11 +24,11 @@
 
 namespace {
 
+using fltkforms::Face;
 using fltkforms::FaceColour;
-using fltkforms::FltkFont;
+using fltkforms::FaceOf;
 using fltkforms::LogView;
 using fltkforms::NativeOf;
-using fltkforms::TFltkFont;
 using fltkforms::WindowColour;
 using namespace std::chrono_literals;
 
@@ -47,8 +47,8 @@ class Reference {
     view_.scrollbar_width(0);
     view_.wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
     view_.hide_cursor();
-    const TFltkFont shown = FltkFont(font);
-    view_.textfont(shown.face);
+    const Face shown = FaceOf(font);
+    view_.textfont(shown.font);
     view_.textsize(shown.size);
     window_.show();
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/forms/backend.h"
+#include "platform/forms/scale.h"
 
 namespace {
 // What a change of a control's lines is, for the control's peer.
@@ -134,23 +135,29 @@ std::vector<TTimer*> TForm::Timers() const {
   return timers;
 }
 
-TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame) {
-  const int missing = frame.top + form.ClientHeight + frame.bottom - work.height;
+TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame, TScale scale) {
+  const auto outerHeight = [&](int clientHeight) {
+    return frame.top + Scaled(clientHeight, scale) + frame.bottom;
+  };
+  const int missing = outerHeight(form.ClientHeight) - work.height;
   if (missing > 0 && form.Yielding != nullptr) {
     TControl& yielding = *form.Yielding;
-    const int given = std::min(missing, std::max(0, yielding.Height() - kYieldingMinHeight));
+    const int room = std::max(0, yielding.Height() - kYieldingMinHeight);
+    // What is missing in designed pixels, and a pixel more while the rounding still leaves it short.
+    int given = std::min(room, missing * kDesignedDpi / scale.dpi);
+    while (given < room && outerHeight(form.ClientHeight - given) > work.height) ++given;
     yielding.SetBounds(yielding.Left(), yielding.Top(), yielding.Width(), yielding.Height() - given);
     form.ClientHeight -= given;
   }
+  const int width = Scaled(form.ClientWidth, scale), height = Scaled(form.ClientHeight, scale);
   if (form.Position == TPosition::Designed)
-    return {form.Left(), form.Top(), form.ClientWidth, form.ClientHeight};
+    return {Scaled(form.Left(), scale), Scaled(form.Top(), scale), width, height};
   // Centred; a window larger than the work area at its top or left edge.
   const auto start = [](int from, int room, int outer, int before) {
     return from + std::max(0, (room - outer) / 2) + before;
   };
-  return {start(work.left, work.width, frame.left + form.ClientWidth + frame.right, frame.left),
-          start(work.top, work.height, frame.top + form.ClientHeight + frame.bottom, frame.top),
-          form.ClientWidth, form.ClientHeight};
+  return {start(work.left, work.width, frame.left + width + frame.right, frame.left),
+          start(work.top, work.height, frame.top + height + frame.bottom, frame.top), width, height};
 }
 
 void TTimer::SetInterval(unsigned ms) {

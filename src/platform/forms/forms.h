@@ -283,6 +283,12 @@ struct TScreenRect {
   int left, top, width, height;
   bool operator==(const TScreenRect&) const = default;
 };
+// A screen's density in dots per inch, which the backends show the designed pixels at (scale.h).
+inline constexpr int kDesignedDpi = 96;
+struct TScale {
+  int dpi = kDesignedDpi;
+  bool operator==(const TScale&) const = default;
+};
 // How far a window's frame reaches beyond its client area on each side.
 struct TFrameSize {
   int left, top, right, bottom;
@@ -296,8 +302,11 @@ inline constexpr int kYieldingMinHeight = 100;
 // and the Yielding control (down to kYieldingMinHeight) are that much lower, everything above the
 // control stays where it is, and the frame's top is at the work area's top. A window wider than the
 // work area keeps its width and its left edge at the work area's. Called again with a larger frame
-// (one the window manager showed later), it shortens by what is missing then.
-TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame);
+// (one the window manager showed later), it shortens by what is missing then. At a scale (scale.h) the
+// work area, the frame and the rectangle returned are the screen's pixels, the form's sizes the designed
+// ones: the client area is the form's scaled, and the yielding control gives up designed pixels until
+// the scaled window fits.
+TScreenRect PlaceForm(TForm& form, TScreenRect work, TFrameSize frame, TScale scale = {});
 
 // A timer whose ticks are messages of the event loop: a tick never interrupts a handler, one that
 // falls due while a handler runs comes right after it, and ticks never pile up. Ticks are due at a

@@ -20,7 +20,9 @@
 #include "platform/forms/app_icon.h"
 #include "platform/forms/fltk/fonts.h"
 #include "platform/forms/fltk/log_view.h"
+#include "platform/forms/fltk/screen_scale.h"
 #include "platform/forms/fltk/widgets.h"
+#include "platform/forms/scale.h"
 
 namespace fltkforms {
 namespace {
@@ -46,6 +48,8 @@ void Prepare() {
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     UseFontFolders();
     UseLabelTypes();
+    // The list's scroll bar as wide as the scale makes the platform's.
+    Fl::scrollbar_size(Scaled(Fl::scrollbar_size(), ScreenScale()));
     Fl::background(240, 240, 240);
     Fl::background2(255, 255, 255);
     static std::vector<std::vector<std::uint8_t>> pixels;
@@ -64,17 +68,8 @@ void Prepare() {
   (void)done;
 }
 
-// Where a control's parent lies in window coordinates: the sum of the positions of the parents
-// between the control and its form.
-void Origin(const TControl& control, int& x, int& y) {
-  x = 0;
-  y = 0;
-  for (const TWinControl* parent = control.Parent(); parent != nullptr && parent->Parent() != nullptr;
-       parent = parent->Parent()) {
-    x += parent->Left();
-    y += parent->Top();
-  }
-}
+// Where a control's widget lies in window coordinates, at the screen's scale.
+TScreenRect PlaceOf(const TControl& control) { return ScaledInForm(control, ScreenScale()); }
 
 // Asks the window to repaint what lies under a widget (before it shrinks or moves away).
 void RepaintUnder(Fl_Widget* widget) {
@@ -86,11 +81,21 @@ void ApplyFontTree(TControl& control);
 
 // The face and size of the text inside a choice, log or list (their labels are not shown).
 template <class TextWidget>
-void SetTextFont(TextWidget& widget, const TFltkFont& font) {
-  widget.textfont(font.face);
-  widget.textsize(font.size);
+void SetTextFont(TextWidget& widget, Face face) {
+  widget.textfont(face.font);
+  widget.textsize(face.size);
   widget.redraw();
 }
+
+// The face and size of a widget's label.
+void SetLabelFont(Fl_Widget& widget, Face face) {
+  widget.labelfont(face.font);
+  widget.labelsize(face.size);
+  widget.redraw();
+}
+
+// A control's font at the screen's scale.
+Face FaceOfControl(const TControl& control) { return FaceOf(control.Font(), ScreenScale()); }
 
 // One realised control: the control's properties, passed on to its widget. The kinds that show more
 // than the common properties have a peer of their own below.
@@ -117,21 +122,15 @@ class ControlPeer : public TControlPeer {
   }
 
   // The face and size of the control's font, on this widget alone.
-  virtual void UseFont() {
-    const TFltkFont font = FltkFont(control_.Font());
-    widget_->labelfont(font.face);
-    widget_->labelsize(font.size);
-    widget_->redraw();
-  }
+  virtual void UseFont() { SetLabelFont(*widget_, FaceOfControl(control_)); }
 
  protected:
   bool Realised() const override { return widget_ != nullptr; }
   void ApplyFont() final { ApplyFontTree(control_); }  // and on the children that take it from here
   void ApplyBounds() override {
-    int x = 0, y = 0;
-    Origin(control_, x, y);
+    const TScreenRect place = PlaceOf(control_);
     RepaintUnder(widget_);
-    widget_->resize(x + control_.Left(), y + control_.Top(), control_.Width(), control_.Height());
+    widget_->resize(place.left, place.top, place.width, place.height);
     RepaintUnder(widget_);
   }
   void ApplyCaption() override {
@@ -195,10 +194,11 @@ class LabelPeer : public ControlPeer {
     const auto& label = static_cast<const TLabel&>(control_);
     if (!label.AutoSize) return;
     int w = 0, h = 0;
-    MeasureCaption(widget_->label(), label.ShowAccelChar, widget_->labelfont(), widget_->labelsize(), w, h);
-    if (w == widget_->w() && std::max(h, label.Height()) == widget_->h()) return;
+    MeasureCaption(widget_->label(), label.ShowAccelChar, {widget_->labelfont(), widget_->labelsize()}, w, h);
+    h = std::max(h, PlaceOf(label).height);
+    if (w == widget_->w() && h == widget_->h()) return;
     RepaintUnder(widget_);
-    widget_->size(w, std::max(h, label.Height()));
+    widget_->size(w, h);
   }
 };
 
@@ -250,7 +250,7 @@ class ComboPeer : public ControlPeer {
     });
     choice->when(FL_WHEN_CHANGED);
   }
-  void UseFont() override { SetTextFont(*Choice(), FltkFont(control_.Font())); }
+  void UseFont() override { SetTextFont(*Choice(), FaceOfControl(control_)); }
 
  protected:
   void ApplyCaption() override {}
@@ -285,8 +285,11 @@ class ComboPeer : public ControlPeer {
 
 class MemoPeer : public ControlPeer {
  public:
-  MemoPeer(TMemo& memo, LogView* view) : ControlPeer(memo, view) { view->SetWrap(memo.WordWrap); }
-  void UseFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
+  MemoPeer(TMemo& memo, LogView* view) : ControlPeer(memo, view) {
+    view->SetWrap(memo.WordWrap);
+    view->SetScale(ScreenScale());
+  }
+  void UseFont() override { SetTextFont(*View(), FaceOfControl(control_)); }
 
  protected:
   void ApplyCaption() override {}
@@ -304,8 +307,11 @@ class MemoPeer : public ControlPeer {
 
 class ListPeer : public ControlPeer {
  public:
-  ListPeer(TListBox& list, ItemList* view) : ControlPeer(list, view) { view->itemHeight = list.ItemHeight; }
-  void UseFont() override { SetTextFont(*View(), FltkFont(control_.Font())); }
+  ListPeer(TListBox& list, ItemList* view) : ControlPeer(list, view) {
+    view->itemHeight = Scaled(list.ItemHeight, ScreenScale());
+    view->itemInset = Scaled(view->itemInset, ScreenScale());
+  }
+  void UseFont() override { SetTextFont(*View(), FaceOfControl(control_)); }
 
  protected:
   void ApplyCaption() override {}
@@ -396,11 +402,8 @@ void RealiseChildren(const TWinControl& parent, Fl_Group& into);
 
 // Makes the widget and the peer of a child control, in its parent's group at the given place.
 void Realise(TControl& control, Fl_Group& into, int place) {
-  int x = 0, y = 0;
-  Origin(control, x, y);
-  x += control.Left();
-  y += control.Top();
-  const int w = control.Width(), h = control.Height();
+  const TScreenRect at = PlaceOf(control);
+  const int x = at.left, y = at.top, w = at.width, h = at.height;
   Fl_Group::current(nullptr);
   std::unique_ptr<ControlPeer> peer;
   Fl_Group* holder = nullptr;
@@ -417,10 +420,13 @@ void Realise(TControl& control, Fl_Group& into, int place) {
       peer = std::make_unique<ControlPeer>(control, holder);
       break;
     }
-    case TControlKind::GroupBox:
-      holder = new FrameGroup(x, y, w, h);
+    case TControlKind::GroupBox: {
+      auto* frame = new FrameGroup(x, y, w, h);
+      frame->captionLeft = Scaled(frame->captionLeft, ScreenScale());
+      holder = frame;
       peer = std::make_unique<ControlPeer>(control, holder);
       break;
+    }
     case TControlKind::Label: {
       auto& label = static_cast<TLabel&>(control);
       peer = std::make_unique<LabelPeer>(label, new TextLabel(x, y, w, h, label.ShowAccelChar));
@@ -474,7 +480,9 @@ void RealiseChildren(const TWinControl& parent, Fl_Group& into) {
 // as if it had none, and placed again, once, as soon as it has one.
 class FormWindow : public Fl_Double_Window {
  public:
-  explicit FormWindow(TForm& form) : Fl_Double_Window(form.ClientWidth, form.ClientHeight), form_(form) {}
+  explicit FormWindow(TForm& form)
+      : Fl_Double_Window(Scaled(form.ClientWidth, ScreenScale()), Scaled(form.ClientHeight, ScreenScale())),
+        form_(form) {}
 
   TScreenRect WorkArea() const {
     int x = 0, y = 0, w = 0, h = 0;
@@ -487,7 +495,7 @@ class FormWindow : public Fl_Double_Window {
   }
 
   void Place(TFrameSize frame) {
-    const TScreenRect place = PlaceForm(form_, WorkArea(), frame);
+    const TScreenRect place = PlaceForm(form_, WorkArea(), frame, ScreenScale());
     if (form_.BorderStyle == TBorderStyle::Single || !form_.BorderIconMaximize)
       size_range(place.width, place.height, place.width, place.height);
     Fl_Double_Window::resize(place.left, place.top, place.width, place.height);
@@ -515,14 +523,16 @@ class FormWindow : public Fl_Double_Window {
 // A modal box: the text (and the error icon), one "OK" button that Enter also presses; Escape
 // and the window's close button close it too.
 void RunMessageBox(const TMessageBoxRequest& request) {
-  constexpr int kMargin = 12, kIcon = 32, kGap = 10, kButtonW = 75, kButtonH = 23;
-  const TFltkFont font = FltkFont(TFont{});
+  const auto scaled = [](int length) { return Scaled(length, ScreenScale()); };
+  const int kMargin = scaled(12), kIcon = scaled(32), kGap = scaled(10), kButtonW = scaled(75),
+            kButtonH = scaled(23);
+  const Face face = FaceOf(TFont{}, ScreenScale());
   int textW = 0, textH = 0;
-  MeasureCaption(request.text.c_str(), false, font.face, font.size, textW, textH);
+  MeasureCaption(request.text.c_str(), false, face, textW, textH);
   const bool icon = request.icon == TMessageIcon::Error;
   const int contentH = std::max(textH, icon ? kIcon : 0);
   const int textLeft = kMargin + (icon ? kIcon + kGap : 0);
-  const int w = std::max({textLeft + textW + kMargin, kButtonW + 2 * kMargin, 180});
+  const int w = std::max({textLeft + textW + kMargin, kButtonW + 2 * kMargin, scaled(180)});
   const int h = kMargin + contentH + kMargin + kButtonH + kGap;
 
   Fl_Group::current(nullptr);
@@ -536,13 +546,11 @@ void RunMessageBox(const TMessageBoxRequest& request) {
   if (icon) box.add(new ErrorMark(kMargin, kMargin + (contentH - kIcon) / 2, kIcon, kIcon));
   auto* text = new TextLabel(textLeft, kMargin + (contentH - textH) / 2, textW, textH, false);
   text->copy_label(request.text.c_str());
-  text->labelfont(font.face);
-  text->labelsize(font.size);
+  SetLabelFont(*text, face);
   box.add(text);
   auto* ok = new Fl_Button((w - kButtonW) / 2, h - kGap - kButtonH, kButtonW, kButtonH, "OK");
   ok->labeltype(kPlainLabel);
-  ok->labelfont(font.face);
-  ok->labelsize(font.size);
+  SetLabelFont(*ok, face);
   ok->shortcut(FL_Enter);
   ok->callback([](Fl_Widget* button, void*) { button->window()->hide(); });
   box.add(ok);

@@ -69,7 +69,7 @@ std::string FontFamily(const std::string& faceName) {
   return family;
 }
 
-TFltkFont FltkFont(const TFont& font) {
+Face FaceOf(const TFont& font, TScale scale) {
   // FLTK's fonts from FL_FREE_FONT on are ours; each family gets one, named as FLTK's Xft code
   // reads names: a leading blank for the regular style.
   static std::map<std::string, Fl_Font> faces;
@@ -84,7 +84,8 @@ TFltkFont FltkFont(const TFont& font) {
   }
   // A negative height is the character height in pixels, what an Xft pixel size is; a positive one
   // counts the cell with its internal leading, about a fifth more.
-  const int size = font.Height < 0 ? -font.Height : std::max(1, font.Height * 5 / 6);
+  const int height = Scaled(font.Height, scale);
+  const int size = height < 0 ? -height : std::max(1, height * 5 / 6);
   return {face->second, static_cast<Fl_Fontsize>(size)};
 }
 

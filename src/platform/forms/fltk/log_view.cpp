@@ -13,7 +13,7 @@
 namespace fltkforms {
 namespace {
 
-// The margins FLTK's text display keeps between its box and its text.
+// The margins FLTK's text display keeps between its box and its text, at the designed scale.
 constexpr int kLeftMargin = 3, kRightMargin = 3, kTopMargin = 1, kBottomMargin = 1;
 // Rows the wheel scrolls a notch, as FLTK's text display did for this log.
 constexpr int kWheelRows = 3;
@@ -25,12 +25,14 @@ constexpr std::pair<int, LogKey> kKeys[] = {{FL_Up, LogKey::Up},          {FL_Do
 }  // namespace
 
 double LogView::Measurer::Width(const char* text, int bytes) const {
-  if (fl_font() != font || fl_size() != size) fl_font(font, size);
+  if (fl_font() != face.font || fl_size() != face.size) fl_font(face.font, face.size);
   return fl_width(text, bytes);
 }
 
 LogView::LogView(int x, int y, int w, int h, const TStrings& lines)
-    : Fl_Widget(x, y, w, h), layout_(lines, measurer_) {
+    : Fl_Widget(x, y, w, h),
+      layout_(lines, measurer_),
+      margin_{kLeftMargin, kRightMargin, kTopMargin, kBottomMargin} {
   box(FL_DOWN_BOX);
   color(WindowColour());
   selection_color(FL_SELECTION_COLOR);
@@ -39,13 +41,13 @@ LogView::LogView(int x, int y, int w, int h, const TStrings& lines)
 }
 
 void LogView::textfont(Fl_Font font) {
-  measurer_.font = font;
+  measurer_.face.font = font;
   layout_.Remeasure();
   Fit();
 }
 
 void LogView::textsize(Fl_Fontsize size) {
-  measurer_.size = size;
+  measurer_.face.size = size;
   layout_.Remeasure();
   Fit();
 }
@@ -53,6 +55,12 @@ void LogView::textsize(Fl_Fontsize size) {
 void LogView::SetWrap(bool wrap) {
   layout_.SetWrap(wrap);
   redraw();
+}
+
+void LogView::SetScale(TScale scale) {
+  margin_ = {Scaled(kLeftMargin, scale), Scaled(kRightMargin, scale), Scaled(kTopMargin, scale),
+             Scaled(kBottomMargin, scale)};
+  Fit();
 }
 
 void LogView::Appended() {
@@ -70,11 +78,11 @@ void LogView::resize(int x, int y, int w, int h) {
   Fit();
 }
 
-int LogView::TextX() const { return x() + Fl::box_dx(box()) + kLeftMargin; }
-int LogView::TextY() const { return y() + Fl::box_dy(box()) + kTopMargin; }
-int LogView::TextW() const { return std::max(0, w() - Fl::box_dw(box()) - kLeftMargin - kRightMargin); }
-int LogView::TextH() const { return std::max(0, h() - Fl::box_dh(box()) - kTopMargin - kBottomMargin); }
-int LogView::RowHeight() const { return std::max(1, fl_height(measurer_.font, measurer_.size)); }
+int LogView::TextX() const { return x() + Fl::box_dx(box()) + margin_.left; }
+int LogView::TextY() const { return y() + Fl::box_dy(box()) + margin_.top; }
+int LogView::TextW() const { return std::max(0, w() - Fl::box_dw(box()) - margin_.left - margin_.right); }
+int LogView::TextH() const { return std::max(0, h() - Fl::box_dh(box()) - margin_.top - margin_.bottom); }
+int LogView::RowHeight() const { return std::max(1, fl_height(measurer_.face.font, measurer_.face.size)); }
 
 // Every row that shows at least in part is drawn; the newest line ends on the row above the last.
 void LogView::Fit() {
@@ -161,8 +169,8 @@ int LogView::handle(int event) {
 
 void LogView::draw() {
   draw_box();
-  const int x0 = TextX() - kLeftMargin, y0 = TextY() - kTopMargin;
-  const int w0 = TextW() + kLeftMargin + kRightMargin, h0 = TextH() + kTopMargin + kBottomMargin;
+  const int x0 = TextX() - margin_.left, y0 = TextY() - margin_.top;
+  const int w0 = TextW() + margin_.left + margin_.right, h0 = TextH() + margin_.top + margin_.bottom;
   fl_push_clip(x0, y0, w0, h0);
   fl_color(color());
   fl_rectf(x0, y0, w0, h0);
@@ -172,7 +180,7 @@ void LogView::draw() {
   const int rowHeight = RowHeight();
   int top = TextY();
   for (const LogRow& row : layout_.RowsInView()) {
-    fl_font(measurer_.font, measurer_.size);
+    fl_font(measurer_.face.font, measurer_.face.size);
     const int baseline = top + rowHeight - fl_descent();
     const auto xAt = [&](int offset) { return TextX() + layout_.XOf(row, offset); };
     // fl_draw with a length draws the bytes as they are: no symbols, no shortcut marks.

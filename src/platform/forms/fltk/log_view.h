@@ -9,7 +9,8 @@
 // events into scrolling and selecting.
 //
 // It looks and behaves as FLTK's text display did for the memo: a sunken box on the window colour,
-// the text inset 3 pixels left and right and 1 at the top and bottom, rows one font height apart;
+// the text inset 3 pixels left and right and 1 at the top and bottom (at the designed scale), rows one
+// font height apart;
 // no scroll bars; the newest line in view whenever one arrives, on the row above the last (partly)
 // visible one; the wheel scrolls three rows a notch, the arrow keys one, Page Up and Down a page,
 // Home and End to either end. A click gives it the keyboard; dragging the mouse selects text (also
@@ -21,6 +22,7 @@
 //     Appended       a line was added at the end: the view follows it
 //     Reset          the lines were emptied or replaced
 //     SetWrap        word wrap at the pane's width (on), or one row a line, cut at the right edge
+//     SetScale       the text's insets at a screen's scale (scale.h)
 //     textfont, textsize, textcolor   as FLTK's text widgets name them
 //     Layout         where it stands, the selection and its text, the rows as it wraps them
 #pragma once
@@ -28,8 +30,10 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Widget.H>
 
+#include "platform/forms/fltk/fonts.h"
 #include "platform/forms/lines.h"
 #include "platform/forms/log_layout.h"
+#include "platform/forms/scale.h"
 
 namespace fltkforms {
 
@@ -40,10 +44,11 @@ class LogView : public Fl_Widget {
   void Appended();
   void Reset();
   void SetWrap(bool wrap);
+  void SetScale(TScale scale);
 
-  Fl_Font textfont() const { return measurer_.font; }
+  Fl_Font textfont() const { return measurer_.face.font; }
   void textfont(Fl_Font font);
-  Fl_Fontsize textsize() const { return measurer_.size; }
+  Fl_Fontsize textsize() const { return measurer_.face.size; }
   void textsize(Fl_Fontsize size);
   Fl_Color textcolor() const { return textColour_; }
   void textcolor(Fl_Color colour) { textColour_ = colour; }
@@ -60,8 +65,7 @@ class LogView : public Fl_Widget {
   // fl_width in the view's font.
   struct Measurer : TextMeasurer {
     double Width(const char* text, int bytes) const override;
-    Fl_Font font = FL_HELVETICA;
-    Fl_Fontsize size = FL_NORMAL_SIZE;
+    Face face;
   };
   // The text area inside the box and its margins.
   int TextX() const;
@@ -76,6 +80,9 @@ class LogView : public Fl_Widget {
 
   Measurer measurer_;
   LogLayout layout_;
+  struct {
+    int left, right, top, bottom;
+  } margin_;
   Fl_Color textColour_ = FL_FOREGROUND_COLOR;
 };
 

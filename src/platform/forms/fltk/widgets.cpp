@@ -34,11 +34,11 @@ TAccelText Shown(const char* caption, bool accel) {
 }
 
 void DrawLabelType(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align, bool accel) {
-  DrawCaption(label->value, accel, label->font, label->size, label->color, x, y, w, h, align);
+  DrawCaption(label->value, accel, {label->font, label->size}, label->color, x, y, w, h, align);
 }
 
 void MeasureLabelType(const Fl_Label* label, int& w, int& h, bool accel) {
-  MeasureCaption(label->value, accel, label->font, label->size, w, h);
+  MeasureCaption(label->value, accel, {label->font, label->size}, w, h);
 }
 
 }  // namespace
@@ -67,11 +67,11 @@ void UseLabelTypes() {
   (void)done;
 }
 
-void DrawCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, Fl_Color colour, int x,
-                 int y, int w, int h, Fl_Align align) {
+void DrawCaption(const char* caption, bool accel, Face face, Fl_Color colour, int x, int y, int w, int h,
+                 Fl_Align align) {
   const TAccelText shown = Shown(caption, accel);
   if (shown.text.empty()) return;
-  fl_font(face, size);
+  fl_font(face.font, face.size);
   fl_color(colour);
   const auto lines = SplitLines(shown.text);
   const int lineHeight = fl_height();
@@ -99,12 +99,12 @@ void DrawCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size
   }
 }
 
-void MeasureCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, int& w, int& h) {
+void MeasureCaption(const char* caption, bool accel, Face face, int& w, int& h) {
   const TAccelText shown = Shown(caption, accel);
   w = 0;
   h = 0;
   if (shown.text.empty()) return;
-  fl_font(face, size);
+  fl_font(face.font, face.size);
   const auto lines = SplitLines(shown.text);
   for (const auto& [begin, end] : lines)
     w = std::max(w,
@@ -121,8 +121,8 @@ TextLabel::TextLabel(int x, int y, int w, int h, bool accel) : Fl_Box(x, y, w, h
 void TextLabel::draw() {
   draw_box();
   fl_push_clip(x(), y(), w(), h());
-  DrawCaption(label(), accel, labelfont(), labelsize(), active_r() ? labelcolor() : fl_inactive(labelcolor()),
-              x(), y(), w(), h(), FL_ALIGN_TOP_LEFT);
+  DrawCaption(label(), accel, {labelfont(), labelsize()},
+              active_r() ? labelcolor() : fl_inactive(labelcolor()), x(), y(), w(), h(), FL_ALIGN_TOP_LEFT);
   fl_pop_clip();
 }
 
@@ -152,12 +152,12 @@ void FrameGroup::draw() {
     frame(x0, y0, x1, y1, ShadowColour(), HighlightColour());
     frame(x0 + 1, y0 + 1, x1 - 1, y1 - 1, HighlightColour(), ShadowColour());
     int tw = 0, th = 0;
-    MeasureCaption(label(), true, labelfont(), labelsize(), tw, th);
+    MeasureCaption(label(), true, {labelfont(), labelsize()}, tw, th);
     if (tw > 0) {
       fl_color(color());
-      fl_rectf(x() + 8, y(), tw, th);
-      DrawCaption(label(), true, labelfont(), labelsize(),
-                  active_r() ? labelcolor() : fl_inactive(labelcolor()), x() + 8, y(), tw, th,
+      fl_rectf(x() + captionLeft, y(), tw, th);
+      DrawCaption(label(), true, {labelfont(), labelsize()},
+                  active_r() ? labelcolor() : fl_inactive(labelcolor()), x() + captionLeft, y(), tw, th,
                   FL_ALIGN_TOP_LEFT);
     }
   }
@@ -176,14 +176,14 @@ int ItemList::item_height(void*) const { return itemHeight; }
 
 int ItemList::item_width(void* item) const {
   fl_font(textfont(), textsize());
-  return static_cast<int>(fl_width(item_text(item)) + 0.5) + 4;
+  return static_cast<int>(fl_width(item_text(item)) + 0.5) + 2 * itemInset;
 }
 
 void ItemList::item_draw(void* item, int x, int y, int, int h) const {
   const char* text = item_text(item);
   fl_font(textfont(), textsize());
   fl_color(active_r() ? textcolor() : fl_inactive(textcolor()));
-  fl_draw(text, static_cast<int>(std::strlen(text)), x + 2,
+  fl_draw(text, static_cast<int>(std::strlen(text)), x + itemInset,
           y + (h - fl_height()) / 2 + fl_height() - fl_descent());
 }
 

@@ -10,6 +10,8 @@
 //   TextLabel      a static text drawn from its box's top left corner, not inset (TLabel)
 //   FrameGroup     a group box whose caption interrupts the frame's top line (TGroupBox)
 //   ItemList       a list of plain items, not selectable, each ItemHeight tall (TListBox)
+// The lengths of their own (the group box's caption inset, the list's item inset) are public, for the
+// backend to give at the screen's scale.
 //   ErrorMark      the error icon of a message box
 #pragma once
 
@@ -20,15 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/fltk/fonts.h"
+
 namespace fltkforms {
 
 constexpr Fl_Labeltype kAccelLabel = FL_FREE_LABELTYPE;
 constexpr Fl_Labeltype kPlainLabel = static_cast<Fl_Labeltype>(FL_FREE_LABELTYPE + 1);
 
 void UseLabelTypes();
-void DrawCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, Fl_Color colour, int x,
-                 int y, int w, int h, Fl_Align align);
-void MeasureCaption(const char* caption, bool accel, Fl_Font face, Fl_Fontsize size, int& w, int& h);
+void DrawCaption(const char* caption, bool accel, Face face, Fl_Color colour, int x, int y, int w, int h,
+                 Fl_Align align);
+void MeasureCaption(const char* caption, bool accel, Face face, int& w, int& h);
 
 // The platform's face colours.
 Fl_Color FaceColour();       // clBtnFace
@@ -48,6 +52,7 @@ class TextLabel : public Fl_Box {
 class FrameGroup : public Fl_Group {
  public:
   FrameGroup(int x, int y, int w, int h);
+  int captionLeft = 8;  // where the caption starts, from the frame's left edge
 
  protected:
   void draw() override;
@@ -57,6 +62,7 @@ class ItemList : public Fl_Browser {
  public:
   ItemList(int x, int y, int w, int h);
   int itemHeight = 13;
+  int itemInset = 2;  // between the list's inside left edge and an item's text, and after the text
 
  protected:
   int item_height(void* item) const override;
