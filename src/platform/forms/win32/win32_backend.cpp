@@ -16,12 +16,21 @@
 //
 // The timer is SetTimer's: WM_TIMER is made by the message loop only when nothing else is waiting and
 // is never queued twice, so a tick never interrupts a handler and ticks do not pile up.
+//
+// The programs declare themselves aware of each monitor's DPI (dpi_aware.manifest, a resource of every
+// program that links this backend), so the system never stretches the window's picture: the backend
+// scales the designed layout itself (scale.h) by the window's DPI over 96, every position, size, font
+// height and item height, the form's client area with them. At 96 DPI that is the designed window, pixel
+// for pixel. The DPI is the window's (GetDpiForWindow, Windows 10 1607 on; before, the system's), and
+// when the window moves to a monitor of another DPI (WM_DPICHANGED) every control is laid out and given
+// its fonts anew at the new one and the window takes the rectangle the system suggests.
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/forms/backend.h"
+#include "platform/forms/scale.h"
 #include "platform/forms/win32/log_window.h"
 #include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
@@ -38,15 +47,73 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 std::wstring Wide(const std::string& utf8) { return text::Utf8ToUtf16(utf8); }
 
-// Fonts live as long as the program; each distinct face, height and character set is made once.
-HFONT FontFor(const TFont& font) {
+// The calls for a window's own DPI, which came with Windows 10 1607, looked up as the program runs so
+// that it still starts on older systems (which then scale by the system's DPI).
+struct DpiCalls {
+  UINT(WINAPI* forWindow)(HWND) = nullptr;                                    // GetDpiForWindow
+  BOOL(WINAPI* adjustWindowRect)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;  // AdjustWindowRectExForDpi
+  int(WINAPI* systemMetric)(int, UINT) = nullptr;                             // GetSystemMetricsForDpi
+};
+
+template <class Call>
+void Find(HMODULE module, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const DpiCalls& Dpi() {
+  static const DpiCalls calls = [] {
+    DpiCalls found;
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+      Find(user32, "GetDpiForWindow", found.forWindow);
+      Find(user32, "AdjustWindowRectExForDpi", found.adjustWindowRect);
+      Find(user32, "GetSystemMetricsForDpi", found.systemMetric);
+    }
+    return found;
+  }();
+  return calls;
+}
+
+// The system's DPI: the primary monitor's when the program started.
+TScale SystemScale() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return {dpi > 0 ? dpi : kDesignedDpi};
+}
+
+TScale WindowScale(HWND window) {
+  const UINT dpi = Dpi().forWindow != nullptr ? Dpi().forWindow(window) : 0;
+  return dpi > 0 ? TScale{static_cast<int>(dpi)} : SystemScale();
+}
+
+// A system metric (a scroll bar's width, an edge) at a DPI.
+int Metric(int index, TScale scale) {
+  if (Dpi().systemMetric != nullptr) return Dpi().systemMetric(index, static_cast<UINT>(scale.dpi));
+  return MulDiv(GetSystemMetrics(index), scale.dpi, SystemScale().dpi);
+}
+
+// The frame a top-level window of these styles has around its client area at a DPI.
+RECT FrameOf(DWORD style, DWORD exStyle, TScale scale) {
+  RECT frame{0, 0, 0, 0};
+  if (Dpi().adjustWindowRect != nullptr) {
+    Dpi().adjustWindowRect(&frame, style, FALSE, exStyle, static_cast<UINT>(scale.dpi));
+  } else {
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  }
+  return frame;
+}
+
+// Fonts live as long as the program; each distinct face, height and character set is made once. The
+// height is the designed one at the window's scale.
+HFONT FontFor(const TFont& font, TScale scale) {
   static std::map<std::tuple<std::string, int, TFontCharset>, HFONT> fonts;
-  const auto key = std::make_tuple(font.Name, font.Height, font.Charset);
+  const int height = Scaled(font.Height, scale);
+  const auto key = std::make_tuple(font.Name, height, font.Charset);
   auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
   const BYTE charset = font.Charset == TFontCharset::Russian ? RUSSIAN_CHARSET : DEFAULT_CHARSET;
   HFONT made =
-      CreateFontW(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+      CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name).c_str());
   fonts.emplace(key, made);
   return made;
@@ -87,6 +154,9 @@ ControlPeer* PeerOf(HWND hwnd) {
   return hwnd != nullptr ? reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)) : nullptr;
 }
 
+// The scale of the form a control is on: its window's DPI (the designed one before it is shown).
+TScale ScaleOf(const TControl& control);
+
 // One realised control: the control's properties, passed on to its window. The kinds that show more
 // than the common properties have a peer of their own below.
 class ControlPeer : public TControlPeer {
@@ -119,6 +189,12 @@ class ControlPeer : public TControlPeer {
     ApplyCaption();
   }
 
+  // The window laid out and given its font at its form's scale, which has changed.
+  virtual void Rescale() {
+    UseFont(false);
+    ApplyBounds();
+  }
+
   // A notification this control sent its parent (WM_COMMAND).
   virtual void Command(WORD) {}
   // An owner-drawn control's item to draw (WM_DRAWITEM): false when the control draws none.
@@ -128,7 +204,8 @@ class ControlPeer : public TControlPeer {
   bool Realised() const override { return IsWindow(hwnd_) != FALSE; }
   void ApplyFont() final { UseFont(true); }
   void ApplyBounds() override {
-    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(), control_.Height(),
+    const TScreenRect place = Place();
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.width, place.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void ApplyCaption() override { SetWindowTextW(hwnd_, Wide(control_.Caption()).c_str()); }
@@ -136,9 +213,12 @@ class ControlPeer : public TControlPeer {
   void ApplyVisible() override { ShowWindow(hwnd_, control_.Visible() ? SW_SHOW : SW_HIDE); }
   // The control's font on its window, redrawn at once when it was already shown.
   virtual void UseFont(bool redraw) {
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control_.Font())),
-                 redraw ? TRUE : FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), redraw ? TRUE : FALSE);
   }
+  // The control's font and its rectangle in its parent, at its form's scale.
+  HFONT Font() const { return FontFor(control_.Font(), ScaleOf(control_)); }
+  TScreenRect Place() const { return ScaledInParent(control_, ScaleOf(control_)); }
+  int Scaled(int length) const { return ::Scaled(length, ScaleOf(control_)); }
 
   TControl& control_;
   HWND hwnd_;
@@ -147,14 +227,40 @@ class ControlPeer : public TControlPeer {
   WNDPROC previousProc_ = nullptr;
 };
 
-// The form: a top-level window whose size is its client size, set when it is shown.
+// The form: a top-level window whose size is its client size, set when it is shown, at its scale.
 class FormPeer : public ControlPeer {
  public:
-  using ControlPeer::ControlPeer;
+  FormPeer(TForm& form, HWND hwnd, TScale scale) : ControlPeer(form, hwnd), scale(scale) {}
+  TScale scale;
+
+  // On a monitor of another DPI: the controls at the new scale, then the window where the system
+  // suggests (the same window at that scale).
+  void MoveToDpi(TScale to, const RECT& suggested) {
+    scale = to;
+    RescaleChildren(static_cast<const TWinControl&>(control_));
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
 
  protected:
   void ApplyBounds() override {}
+
+ private:
+  static void RescaleChildren(const TWinControl& parent) {
+    for (TControl* child : parent.Controls()) {
+      if (auto* peer = dynamic_cast<ControlPeer*>(child->Peer.get())) peer->Rescale();
+      if (auto* holder = dynamic_cast<const TWinControl*>(child)) RescaleChildren(*holder);
+    }
+  }
 };
+
+TScale ScaleOf(const TControl& control) {
+  const TControl* form = &control;
+  while (form->Parent() != nullptr) form = form->Parent();
+  const auto* peer = dynamic_cast<const FormPeer*>(form->Peer.get());
+  return peer != nullptr ? peer->scale : TScale{};
+}
 
 // An auto-sized label is as wide as its text in its font, as the system draws it.
 class LabelPeer : public ControlPeer {
@@ -181,13 +287,13 @@ class LabelPeer : public ControlPeer {
     if (!label.AutoSize) return;
     const std::wstring caption = Wide(label.Caption());
     HDC dc = GetDC(hwnd_);
-    HGDIOBJ previous = SelectObject(dc, FontFor(label.Font()));
+    HGDIOBJ previous = SelectObject(dc, Font());
     RECT extent{0, 0, 0, 0};
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent,
               DT_CALCRECT | DT_SINGLELINE | DT_LEFT | (label.ShowAccelChar ? 0u : DT_NOPREFIX));
     SelectObject(dc, previous);
     ReleaseDC(hwnd_, dc);
-    SetWindowPos(hwnd_, nullptr, 0, 0, extent.right - extent.left, label.Height(),
+    SetWindowPos(hwnd_, nullptr, 0, 0, extent.right - extent.left, Place().height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 };
@@ -222,7 +328,7 @@ class ComboPeer : public ControlPeer {
     const bool greyed = (item.itemState & ODS_DISABLED) != 0;
     const std::wstring text = index < 0 ? L"" : Wide(field ? Combo().Items[index] : Combo().ListText(index));
     HDC dc = item.hDC;
-    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    HGDIOBJ previous = SelectObject(dc, Font());
     SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     TEXTMETRICW metrics{};
@@ -247,9 +353,14 @@ class ComboPeer : public ControlPeer {
   }
 
  protected:
+  void Rescale() override {
+    ControlPeer::Rescale();
+    FitItemHeights();
+  }
   void ApplyBounds() override {
-    SetWindowPos(hwnd_, nullptr, control_.Left(), control_.Top(), control_.Width(),
-                 control_.Height() + kDropDownHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const TScreenRect place = Place();
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.width, place.height + Scaled(kDropDownHeight),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void ApplyCaption() override {}
   void ApplyLines(TProperty what) override {
@@ -265,7 +376,7 @@ class ComboPeer : public ControlPeer {
   // bar; never narrower than the closed box.
   void FitDroppedWidth() {
     HDC dc = GetDC(hwnd_);
-    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    HGDIOBJ previous = SelectObject(dc, Font());
     int widest = 0;
     for (int i = 0; i < Combo().Items.Count(); ++i) {
       const std::wstring wide = Wide(Combo().ListText(i));
@@ -275,20 +386,21 @@ class ComboPeer : public ControlPeer {
     }
     SelectObject(dc, previous);
     ReleaseDC(hwnd_, dc);
-    const int width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 8;
-    SendMessageW(hwnd_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(width, control_.Width())), 0);
+    const TScale scale = ScaleOf(control_);
+    const int width = widest + 2 * Metric(SM_CXEDGE, scale) + Metric(SM_CXVSCROLL, scale) + Scaled(8);
+    SendMessageW(hwnd_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(width, Place().width)), 0);
   }
 
-  // An owner-drawn box is told its heights: the selection field keeps the box's designed height (its
-  // frame takes 3 pixels above and below), the list's items are a line of the font.
+  // An owner-drawn box is told its heights: the selection field keeps the box's designed height at the
+  // scale (its frame takes 3 pixels above and below), the list's items are a line of the font.
   void FitItemHeights() {
     HDC dc = GetDC(hwnd_);
-    HGDIOBJ previous = SelectObject(dc, FontFor(control_.Font()));
+    HGDIOBJ previous = SelectObject(dc, Font());
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
     ReleaseDC(hwnd_, dc);
-    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, control_.Height() - 6));
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), std::max(1, Place().height - 6));
     SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, std::max(1, static_cast<int>(metrics.tmHeight)));
   }
 };
@@ -321,14 +433,23 @@ class ListPeer : public ControlPeer {
   ListPeer(TListBox& list, HWND hwnd) : ControlPeer(list, hwnd) {}
   void Load() override {
     UseFont(false);
-    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, static_cast<TListBox&>(control_).ItemHeight);
+    FitItemHeight();
     ApplyLines(TProperty::Items);
+  }
+  void Rescale() override {
+    ControlPeer::Rescale();
+    FitItemHeight();
   }
 
  protected:
   void ApplyCaption() override {}
   void ApplyLines(TProperty what) override {
     ApplyItems(hwnd_, static_cast<TListBox&>(control_).Items, what, LB_ADDSTRING, LB_RESETCONTENT);
+  }
+
+ private:
+  void FitItemHeight() {
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, Scaled(static_cast<TListBox&>(control_).ItemHeight));
   }
 };
 
@@ -405,6 +526,13 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       if (timer != Timers().end()) timer->second->Tick();
       return 0;
     }
+    case WM_DPICHANGED:
+      // The new DPI in wParam (the same both ways), the rectangle the system suggests in lParam.
+      if (auto* form = dynamic_cast<FormPeer*>(PeerOf(hwnd)); form != nullptr && lParam != 0) {
+        form->MoveToDpi({LOWORD(wParam)}, *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: {
       ControlPeer* peer = PeerOf(hwnd);
       const bool window = peer != nullptr && static_cast<TForm&>(peer->Control()).Color == TColor::Window;
@@ -504,6 +632,7 @@ void RegisterClasses() {
 void RealiseChildren(const TWinControl& parent, HWND parentWindow);
 
 // Makes a child window of the given class and styles for a control, and its peer.
+// Its rectangle is the control's at its form's scale, extraHeight (designed pixels) taller.
 template <class Peer, class Control>
 std::unique_ptr<ControlPeer> Make(Control& control, HWND parentWindow, const wchar_t* windowClass,
                                   DWORD style, DWORD exStyle, int extraHeight = 0,
@@ -511,9 +640,11 @@ std::unique_ptr<ControlPeer> Make(Control& control, HWND parentWindow, const wch
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   if (control.Visible()) style |= WS_VISIBLE;
   if (!control.Enabled()) style |= WS_DISABLED;
-  HWND window = CreateWindowExW(exStyle, windowClass, L"", style, control.Left(), control.Top(),
-                                control.Width(), control.Height() + extraHeight, parentWindow, nullptr,
-                                Instance(), const_cast<void*>(param));
+  const TScale scale = ScaleOf(control);
+  const TScreenRect place = ScaledInParent(control, scale);
+  HWND window = CreateWindowExW(exStyle, windowClass, L"", style, place.left, place.top, place.width,
+                                place.height + Scaled(extraHeight, scale), parentWindow, nullptr, Instance(),
+                                const_cast<void*>(param));
   if (window == nullptr) return nullptr;
   return std::make_unique<Peer>(control, window);
 }
@@ -587,23 +718,32 @@ class Win32Backend : public TFormsBackend {
     if (form.BorderIconMinimize) style |= WS_MINIMIZEBOX;
     if (form.BorderIconMaximize) style |= WS_MAXIMIZEBOX;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
-    // The frame around the client area, as the system draws it for this style; the work area of the
-    // monitor the window opens on (the primary one: it has the task bar).
-    RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    // The window with the frame the system draws around the client area for this style at a scale, in
+    // the work area of the monitor the window opens on (the primary one: it has the task bar).
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const TScreenRect client =
-        PlaceForm(form, {work.left, work.top, work.right - work.left, work.bottom - work.top},
-                  {-frame.left, -frame.top, frame.right, frame.bottom});
-    const int left = client.left + frame.left;
-    const int top = client.top + frame.top;
-    const int width = client.width - frame.left + frame.right;
-    const int height = client.height - frame.top + frame.bottom;
-    HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, left, top, width,
-                                  height, nullptr, nullptr, Instance(), nullptr);
+    const auto outer = [&](TScale scale) {
+      const RECT frame = FrameOf(style, exStyle, scale);
+      const TScreenRect client =
+          PlaceForm(form, {work.left, work.top, work.right - work.left, work.bottom - work.top},
+                    {-frame.left, -frame.top, frame.right, frame.bottom}, scale);
+      return TScreenRect{client.left + frame.left, client.top + frame.top,
+                         client.width - frame.left + frame.right, client.height - frame.top + frame.bottom};
+    };
+    // Made at the system's DPI, which is the primary monitor's unless the settings changed since the
+    // session began; placed again at its own if that is another.
+    const TScale system = SystemScale();
+    const TScreenRect at = outer(system);
+    HWND window = CreateWindowExW(exStyle, kFormClass, Wide(form.Caption()).c_str(), style, at.left, at.top,
+                                  at.width, at.height, nullptr, nullptr, Instance(), nullptr);
     if (window == nullptr) return;
-    auto peer = std::make_unique<FormPeer>(form, window);
+    const TScale scale = WindowScale(window);
+    if (scale != system) {
+      const TScreenRect again = outer(scale);
+      SetWindowPos(window, nullptr, again.left, again.top, again.width, again.height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    auto peer = std::make_unique<FormPeer>(form, window, scale);
     peer->Load();
     form.Peer = std::move(peer);
     RealiseChildren(form, window);
