@@ -4,12 +4,16 @@
 #
 #   xvfb_start [SCREEN [LOG]]  starts Xvfb (screen 1280x1024x24 unless given; its output to LOG, else
 #                              nowhere), waits up to 30 s for it, exports DISPLAY and sets XVFB_PID;
-#                              returns 1 when the server did not come up
+#                              returns 1 when the server did not come up. With ZANBREL_XFT_DPI set, the
+#                              server's resources say Xft.dpi is that (as a desktop's scaling sets it;
+#                              xrdb), and the server keeps them: it does not reset when its last client
+#                              goes, as it would after xrdb
 #   xvfb_stop                  stops it
 
 xvfb_start() {
   _xvfb_number=$(mktemp "${TMPDIR:-/tmp}/zanbrel-xvfb.XXXXXX") || return 1
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$_xvfb_number" >"${2:-/dev/null}" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp ${ZANBREL_XFT_DPI:+-noreset} \
+    3>"$_xvfb_number" >"${2:-/dev/null}" 2>&1 &
   XVFB_PID=$!
   _xvfb_tries=0
   until grep -q '^[0-9][0-9]*$' "$_xvfb_number"; do
@@ -24,6 +28,9 @@ xvfb_start() {
   DISPLAY=:$(head -n 1 "$_xvfb_number")
   export DISPLAY
   rm -f "$_xvfb_number"
+  if [ -n "${ZANBREL_XFT_DPI:-}" ]; then
+    echo "Xft.dpi: $ZANBREL_XFT_DPI" | xrdb -nocpp -merge || { echo "xrdb did not set Xft.dpi" >&2; return 1; }
+  fi
 }
 
 xvfb_stop() {

@@ -24,6 +24,17 @@ TEST(Scale, ALengthIsTheDesignedOneTimesDpiOver96RoundedHalvesAwayFromZero) {
   }
 }
 
+TEST(Scale, AnItemHeightIsRoundedDownSoThatTheDesignedNumberOfItemsFits) {
+  EXPECT_EQ(ScaledPitch(13, {96}), 13);
+  EXPECT_EQ(ScaledPitch(13, {120}), 16);
+  EXPECT_EQ(ScaledPitch(13, {144}), 19);
+  EXPECT_EQ(ScaledPitch(13, {168}), 22);
+  EXPECT_EQ(ScaledPitch(13, {192}), 26);
+  // The channel list holds its eight channels at every scale (109 high, inside a 2-pixel edge).
+  for (int dpi = 96; dpi <= 384; dpi += 24)
+    EXPECT_LE(8 * ScaledPitch(13, {dpi}), Scaled(109, {dpi}) - 4) << dpi;
+}
+
 // Every control of the window, at each scale: its edges within half a pixel of the exact product in
 // the form, touching controls still touching, and at 96 exactly the designed rectangle.
 TEST(Scale, AControlsEdgesAreScaledInTheFormAndItsPlaceIsWithinItsParent) {

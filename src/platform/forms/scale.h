@@ -15,6 +15,8 @@
 //
 //   TScale          a density: dpi, 96 unless the screen is denser (forms.h, where PlaceForm takes it)
 //   Scaled          a length (a position, a size, a font's height) at a scale
+//   ScaledPitch     a length repeated in a row (a list's item height) at a scale: rounded down instead,
+//                   so that as many fit in the scaled control as in the designed one
 //   ScaledInForm    a control's rectangle in its form's client area at a scale
 //   ScaledInParent  the same rectangle in its parent's client area
 //   ScaleOfFactor   a scale from a desktop's factor (1.5 for 144 DPI), rounded to quarters, from 1 to 4
@@ -32,6 +34,10 @@ constexpr int Scaled(int length, TScale scale) {
   const long long product = static_cast<long long>(length < 0 ? -length : length) * scale.dpi;
   const int magnitude = static_cast<int>((product + kDesignedDpi / 2) / kDesignedDpi);
   return length < 0 ? -magnitude : magnitude;
+}
+
+constexpr int ScaledPitch(int length, TScale scale) {
+  return static_cast<int>(static_cast<long long>(length) * scale.dpi / kDesignedDpi);
 }
 
 TScreenRect ScaledInForm(const TControl& control, TScale scale);

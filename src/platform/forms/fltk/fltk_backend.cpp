@@ -308,7 +308,7 @@ class MemoPeer : public ControlPeer {
 class ListPeer : public ControlPeer {
  public:
   ListPeer(TListBox& list, ItemList* view) : ControlPeer(list, view) {
-    view->itemHeight = Scaled(list.ItemHeight, ScreenScale());
+    view->itemHeight = ScaledPitch(list.ItemHeight, ScreenScale());
     view->itemInset = Scaled(view->itemInset, ScreenScale());
   }
   void UseFont() override { SetTextFont(*View(), FaceOfControl(control_)); }

@@ -449,7 +449,8 @@ class ListPeer : public ControlPeer {
 
  private:
   void FitItemHeight() {
-    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, Scaled(static_cast<TListBox&>(control_).ItemHeight));
+    const int height = ScaledPitch(static_cast<TListBox&>(control_).ItemHeight, ScaleOf(control_));
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, height);
   }
 };
 
