@@ -24,6 +24,16 @@ TEST(Scale, ALengthIsTheDesignedOneTimesDpiOver96RoundedHalvesAwayFromZero) {
   }
 }
 
+TEST(Scale, AFontsHeightIsRoundedTowardZeroSoThatNoTextGrowsMoreThanItsControl) {
+  EXPECT_EQ(ScaledFont(-11, {96}), -11);
+  EXPECT_EQ(ScaledFont(-11, {120}), -13);
+  EXPECT_EQ(ScaledFont(-11, {144}), -16);
+  EXPECT_EQ(ScaledFont(-13, {144}), -19);
+  EXPECT_EQ(ScaledFont(-11, {192}), -22);
+  EXPECT_EQ(ScaledFont(-13, {192}), -26);
+  EXPECT_EQ(ScaledFont(13, {144}), 19);
+}
+
 TEST(Scale, AnItemHeightIsRoundedDownSoThatTheDesignedNumberOfItemsFits) {
   EXPECT_EQ(ScaledPitch(13, {96}), 13);
   EXPECT_EQ(ScaledPitch(13, {120}), 16);

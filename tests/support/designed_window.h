@@ -21,11 +21,12 @@ struct Control {
   std::string_view name, parent;  // the parent "Main" is the window
   int left, top, width, height;
   enum Kind { Panel, Label, Combo, Button, Memo, Group, List } kind;
+  int reach = 0;  // a label's: where in its parent the next control begins, which its caption must not reach
 };
 
 inline constexpr Control kControls[] = {
     {"Panel1", "Main", 0, 0, 302, 49, Control::Panel},
-    {"Label1", "Panel1", 8, 21, 102, 13, Control::Label},
+    {"Label1", "Panel1", 8, 21, 102, 13, Control::Label, 112},
     {"ComboBox1", "Panel1", 112, 13, 89, 21, Control::Combo},
     {"ConButton", "Panel1", 208, 13, 81, 21, Control::Button},
     {"Memo1", "Main", 0, 136, 680, 633, Control::Memo},
@@ -40,10 +41,10 @@ inline constexpr Control kControls[] = {
     {"ListBox1", "GroupBox1", 4, 13, 122, 109, Control::List},
     {"Panel4", "Main", 0, 49, 302, 83, Control::Panel},
     {"GroupBox2", "Panel4", 2, 1, 297, 78, Control::Group},
-    {"Label2", "GroupBox2", 8, 24, 26, 13, Control::Label},
-    {"Label3", "GroupBox2", 8, 48, 44, 13, Control::Label},
-    {"Label4", "GroupBox2", 55, 24, 3, 13, Control::Label},
-    {"Label5", "GroupBox2", 55, 48, 3, 13, Control::Label},
+    {"Label2", "GroupBox2", 8, 24, 26, 13, Control::Label, 55},
+    {"Label3", "GroupBox2", 8, 48, 44, 13, Control::Label, 55},
+    {"Label4", "GroupBox2", 55, 24, 3, 13, Control::Label, 295},
+    {"Label5", "GroupBox2", 55, 48, 3, 13, Control::Label, 295},
     {"Panel5", "Main", 440, 0, 143, 132, Control::Panel},
     {"GroupBox3", "Panel5", 4, 3, 135, 124, Control::Group},
     {"UnInhButton", "GroupBox3", 5, 45, 125, 26, Control::Button},

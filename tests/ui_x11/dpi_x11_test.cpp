@@ -62,6 +62,9 @@ class DpiX11 : public ::testing::Test {
     setenv("ZANBREL_COM2", "/nonexistent/zanbrel-com2", 1);
     Application->CreateForm(Main);
     ASSERT_TRUE(ShowAsTool(*Main));
+    // The versions as long as a device gives them (41 characters of its software version).
+    Main->Label4->SetCaption("B102");
+    Main->Label5->SetCaption("ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15 ABCD");
   }
   void TearDown() override {
     delete Main;
@@ -92,14 +95,16 @@ TEST_F(DpiX11, TheWindowIsTheDesignedOneTimesTheDesktopsFactorWithEveryCaptionWh
     ExpectNear(widget->y() + widget->h(), at.top + at.height, f, "bottom");
     if (c.kind == designed::Control::Label) {
       // As wide as its caption in its font, which is the window's at the scale.
-      EXPECT_EQ(widget->labelsize(), std::lround(designed::kFontHeight * f));
+      EXPECT_EQ(widget->labelsize(), static_cast<int>(designed::kFontHeight * f));
       EXPECT_EQ(widget->w(), CaptionWidth(*widget));
+      EXPECT_LE(widget->x() + widget->w(), (at.left - c.left + c.reach) * f + 0.5)
+          << "the caption ends before the next control";
       continue;
     }
     ExpectNear(widget->x() + widget->w(), at.left + at.width, f, "right");
     switch (c.kind) {
       case designed::Control::Button:
-        EXPECT_EQ(widget->labelsize(), std::lround(designed::kFontHeight * f));
+        EXPECT_EQ(widget->labelsize(), static_cast<int>(designed::kFontHeight * f));
         EXPECT_LE(CaptionWidth(*widget), widget->w() - Fl::box_dw(widget->box())) << widget->label();
         EXPECT_LE(fl_height(widget->labelfont(), widget->labelsize()),
                   widget->h() - Fl::box_dh(widget->box()));
@@ -113,7 +118,7 @@ TEST_F(DpiX11, TheWindowIsTheDesignedOneTimesTheDesktopsFactorWithEveryCaptionWh
       }
       case designed::Control::Combo: {
         const auto* choice = static_cast<const Fl_Choice*>(widget);
-        EXPECT_EQ(choice->textsize(), std::lround(designed::kFontHeight * f));
+        EXPECT_EQ(choice->textsize(), static_cast<int>(designed::kFontHeight * f));
         fl_font(choice->textfont(), choice->textsize());
         EXPECT_LE(fl_width("COM1") + 20, widget->w()) << "the item beside FLTK's arrow box";
         EXPECT_LE(fl_height(), widget->h() - Fl::box_dh(widget->box()));
@@ -124,14 +129,14 @@ TEST_F(DpiX11, TheWindowIsTheDesignedOneTimesTheDesktopsFactorWithEveryCaptionWh
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->itemHeight, static_cast<int>(designed::kItemHeight * f))
             << "whole pixels, rounded down";
-        EXPECT_EQ(list->textsize(), std::lround(designed::kFontHeight * f));
+        EXPECT_EQ(list->textsize(), static_cast<int>(designed::kFontHeight * f));
         // The eight channels fit without a scroll bar, as at 96 DPI.
         EXPECT_LE(8 * list->itemHeight, widget->h() - Fl::box_dh(widget->box()));
         break;
       }
       case designed::Control::Memo:
         EXPECT_EQ(static_cast<const fltkforms::LogView*>(widget)->textsize(),
-                  std::lround(designed::kLogFontHeight * f));
+                  static_cast<int>(designed::kLogFontHeight * f));
         break;
       case designed::Control::Panel:
       case designed::Control::Label: break;

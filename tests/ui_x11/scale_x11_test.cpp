@@ -24,7 +24,7 @@ TEST(ScaleX11, ZanbrelScaleGoesBeforeTheDesktopsFactor) {
   ASSERT_TRUE(ShowAsTool(*Main));
   EXPECT_EQ(fltkforms::ScreenScale().dpi, 120);
   EXPECT_EQ(fltkforms::NativeOf(*Main)->w(), 849);
-  EXPECT_EQ(fltkforms::NativeOf(*Main->ConButton)->labelsize(), 14);
+  EXPECT_EQ(fltkforms::NativeOf(*Main->ConButton)->labelsize(), 13) << "11 at 1.25, rounded down";
   delete Main;
   Main = nullptr;
 }

@@ -238,3 +238,29 @@ TEST(Win32Backend, TheTimerTicksThroughTheMessageLoopUntilStopped) {
 }
 
 }  // namespace
+
+// The programs that show these windows say in their manifest (resource 1 of type 24, RT_MANIFEST) that
+// they are aware of each monitor's DPI, so the system does not stretch them: zanbrel.exe, and this test
+// program, which links the same backend.
+TEST(ManifestWin32, TheProgramsDeclareThemselvesAwareOfEachMonitorsDpi) {
+  const std::wstring exe = text::Utf8ToUtf16(ZANBREL_EXE);
+  HMODULE window =
+      LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(window, nullptr) << ZANBREL_EXE;
+  for (HMODULE program : {window, GetModuleHandleW(nullptr)}) {
+    HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(program, found));
+    EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+                            "true/pm</dpiAware>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                            "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos)
+        << manifest;
+  }
+  FreeLibrary(window);
+}

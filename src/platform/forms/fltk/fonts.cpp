@@ -84,7 +84,7 @@ Face FaceOf(const TFont& font, TScale scale) {
   }
   // A negative height is the character height in pixels, what an Xft pixel size is; a positive one
   // counts the cell with its internal leading, about a fifth more.
-  const int height = Scaled(font.Height, scale);
+  const int height = ScaledFont(font.Height, scale);
   const int size = height < 0 ? -height : std::max(1, height * 5 / 6);
   return {face->second, static_cast<Fl_Fontsize>(size)};
 }

@@ -22,8 +22,9 @@
 // scales the designed layout itself (scale.h) by the window's DPI over 96, every position, size, font
 // height and item height, the form's client area with them. At 96 DPI that is the designed window, pixel
 // for pixel. The DPI is the window's (GetDpiForWindow, Windows 10 1607 on; before, the system's), and
-// when the window moves to a monitor of another DPI (WM_DPICHANGED) every control is laid out and given
-// its fonts anew at the new one and the window takes the rectangle the system suggests.
+// when the window moves to a monitor of another DPI, it tells the system its size there
+// (WM_GETDPISCALEDSIZE), and then (WM_DPICHANGED) every control is laid out and given its fonts anew at
+// the new DPI and the window takes the rectangle the system suggests.
 #include <map>
 #include <string>
 #include <tuple>
@@ -107,7 +108,7 @@ RECT FrameOf(DWORD style, DWORD exStyle, TScale scale) {
 // height is the designed one at the window's scale.
 HFONT FontFor(const TFont& font, TScale scale) {
   static std::map<std::tuple<std::string, int, TFontCharset>, HFONT> fonts;
-  const int height = Scaled(font.Height, scale);
+  const int height = ScaledFont(font.Height, scale);
   const auto key = std::make_tuple(font.Name, height, font.Charset);
   auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
@@ -233,8 +234,17 @@ class FormPeer : public ControlPeer {
   FormPeer(TForm& form, HWND hwnd, TScale scale) : ControlPeer(form, hwnd), scale(scale) {}
   TScale scale;
 
+  // The window's size at a scale: the form's client area at it, with the frame the system draws there.
+  SIZE SizeAt(TScale at) const {
+    const RECT frame = FrameOf(static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                               static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), at);
+    const auto& form = static_cast<const TForm&>(control_);
+    return {::Scaled(form.ClientWidth, at) - frame.left + frame.right,
+            ::Scaled(form.ClientHeight, at) - frame.top + frame.bottom};
+  }
+
   // On a monitor of another DPI: the controls at the new scale, then the window where the system
-  // suggests (the same window at that scale).
+  // suggests (the same window at that scale: the size SizeAt told it).
   void MoveToDpi(TScale to, const RECT& suggested) {
     scale = to;
     RescaleChildren(static_cast<const TWinControl&>(control_));
@@ -527,6 +537,14 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       if (timer != Timers().end()) timer->second->Tick();
       return 0;
     }
+    case WM_GETDPISCALEDSIZE:
+      // Asked before WM_DPICHANGED what size the window wants at the new DPI (wParam): its client area
+      // scales with the layout, its frame does not in proportion.
+      if (auto* form = dynamic_cast<FormPeer*>(PeerOf(hwnd)); form != nullptr && lParam != 0) {
+        *reinterpret_cast<SIZE*>(lParam) = form->SizeAt({static_cast<int>(wParam)});
+        return TRUE;
+      }
+      break;
     case WM_DPICHANGED:
       // The new DPI in wParam (the same both ways), the rectangle the system suggests in lParam.
       if (auto* form = dynamic_cast<FormPeer*>(PeerOf(hwnd)); form != nullptr && lParam != 0) {
