@@ -16,6 +16,8 @@
 //              says, no scroll bars (whatever ScrollBars asks), newest line in view
 //   TListBox   an ItemList (no selection; greyed when disabled, its items readable)
 //   TTimer     an FLTK timeout, paced from the due time (see TimerPeer in the .cpp)
+// Every position, size, font height and item height is the model's at the screen's scale (scale.h,
+// screen_scale.h); the model keeps the designed pixels, so at 96 DPI the widgets are exactly them.
 // Children are added to their parent widget in tab order (TWinControl::TabOrdered), which is the
 // order FLTK moves the focus in; those that take no focus go first, as FLTK draws a group's children
 // first to last and they lie beneath the others. FLTK places child widgets in window coordinates: a control's

@@ -7,6 +7,9 @@
 // the others the system's own controls (BUTTON with BS_PUSHBUTTON or BS_GROUPBOX, STATIC, COMBOBOX,
 // LISTBOX).
 //
+// Each window is laid out at its form's DPI (scale.h; see win32_backend.cpp), the model keeping the
+// designed pixels.
+//
 //   NativeOf      the window that realises a control, or null while its form has not been shown
 //   LogLayoutOf   where the log window of a memo stands, its selection and rows (null for others)
 #pragma once
