@@ -156,4 +156,34 @@ TEST_F(DpiX11, TheWindowIsTheDesignedOneTimesTheDesktopsFactorWithEveryCaptionWh
   EXPECT_GT(std::filesystem::exists(picture) ? std::filesystem::file_size(picture) : 0u, 0u) << picture;
 }
 
+// A message box at the scale too: the connect's failure on a port that is not there, closed by its OK.
+TEST_F(DpiX11, AMessageBoxIsAtTheDesktopsScale) {
+  const double f = Factor();
+  const Fl_Widget* connect = fltkforms::NativeOf(*Main->ConButton);
+  const unsigned long window = WindowOf(*Main);
+  TModalSnapshot seen;
+  ASSERT_TRUE(Drive([&] {
+    Click(window, connect->x() + connect->w() / 2, connect->y() + connect->h() / 2);
+    if (!WaitFor([] { return ModalSnapshot().up; }, std::chrono::seconds(10))) return;
+    seen = ModalSnapshot();
+    for (const TModalWidget& widget : seen.widgets)
+      if (widget.label == "OK") Click(seen.window, widget.x + widget.w / 2, widget.y + widget.h / 2);
+    WaitFor([] { return !ModalSnapshot().up; }, std::chrono::seconds(10));
+  }));
+  ASSERT_TRUE(seen.up);
+  const TModalWidget* ok = nullptr;
+  const TModalWidget* text = nullptr;
+  for (const TModalWidget& widget : seen.widgets) {
+    if (widget.label == "OK") ok = &widget;
+    if (widget.label.find("Ошибка подключения!!!") == 0) text = &widget;
+  }
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(text, nullptr);
+  ExpectNear(ok->w, 75, f, "the OK button's width");
+  ExpectNear(ok->h, 23, f, "the OK button's height");
+  ExpectNear(text->x, 12, f, "the text's margin");
+  EXPECT_LE(text->x + text->w, seen.w) << "the text whole inside the box";
+  EXPECT_FALSE(ModalSnapshot().up);
+}
+
 }  // namespace
