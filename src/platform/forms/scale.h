@@ -4,10 +4,9 @@
 //
 // A scale is a density in dots per inch; 96 is the designed one (100 %), 144 is 150 %, 192 is 200 %. A
 // length at a scale is length × dpi / 96, rounded to the nearest pixel, halves away from zero (as the
-// platform's MulDiv rounds; a font's height is negative when it counts the character alone). At 96 every
-// length is what it was, so a window at 96 DPI is the designed one pixel for pixel. Two kinds of length
-// round down instead, where a pixel more would overflow what holds them: a list's item height and a
-// font's height.
+// platform's MulDiv rounds). At 96 every length is what it was, so a window at 96 DPI is the designed
+// one pixel for pixel. Two kinds of length round down instead, where a pixel more would overflow what
+// holds them: a list's item height and a font's height (negative when it counts the character alone).
 //
 // A control's rectangle is scaled by its edges in the form's client area, not by its own position and
 // size: controls that touch still touch, a child's edge that lies on its parent's still does, and no edge
@@ -16,11 +15,11 @@
 // in its window's coordinates).
 //
 //   TScale          a density: dpi, 96 unless the screen is denser (forms.h, where PlaceForm takes it)
-//   Scaled          a length (a position, a size, a font's height) at a scale
+//   Scaled          a length (a position, a size, an inset) at a scale
 //   ScaledPitch     a length repeated in a row (a list's item height) at a scale: rounded down instead,
 //                   so that as many fit in the scaled control as in the designed one
-//   ScaledFont      a font's height at a scale: rounded toward zero, so that a text is never wider in
-//                   proportion than it is at 96 DPI (a caption that fits its control still does)
+//   ScaledFont      a font's height at a scale: rounded toward zero, so that a text grows no more than
+//                   the control around it (a caption that fits its control at 96 DPI still does)
 //   ScaledInForm    a control's rectangle in its form's client area at a scale
 //   ScaledInParent  the same rectangle in its parent's client area
 //   ScaleOfFactor   a scale from a desktop's factor (1.5 for 144 DPI), rounded to quarters, from 1 to 4
