@@ -67,9 +67,11 @@ bool RecordFile::Open(const std::string& path, std::string& reason) {
   return true;
 }
 
-bool RecordFile::Write(const std::string& text) {
+bool RecordFile::Write(const std::string& text) { return Write(text, std::chrono::system_clock::now()); }
+
+bool RecordFile::Write(const std::string& text, std::chrono::system_clock::time_point when) {
   if (file_ == nullptr || !failure_.empty()) return false;
-  const std::string line = Stamp(std::chrono::system_clock::now()) + " " + text + "\n";
+  const std::string line = Stamp(when) + " " + text + "\n";
   errno = 0;
   const bool whole = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
   if (std::fflush(file_) != 0 || !whole || std::ferror(file_) != 0) {

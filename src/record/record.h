@@ -46,6 +46,8 @@ class RecordFile {
   // Appends "<stamp> <text>\n" for now and flushes it. Nothing when the file is not open or a write to
   // it has failed; false when the line did not reach the system, now or because of that failure.
   bool Write(const std::string& text);
+  // The same with the line's time given: what it tells of happened at `when` (a frame a monitor heard).
+  bool Write(const std::string& text, std::chrono::system_clock::time_point when);
   // The system's reason for the first write that failed; "" while every one went through.
   const std::string& Failure() const { return failure_; }
   // Closes the file, and removes it when this Open created it and nothing was written to it (a start

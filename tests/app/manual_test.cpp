@@ -100,7 +100,9 @@ struct Page {
   const char* file;
   Program program;
 };
-const Page kPages[] = {{"zanbrel.1.in", Program::Window}, {"zanbrel-cli.1.in", Program::Client}};
+const Page kPages[] = {{"zanbrel.1.in", Program::Window},
+                       {"zanbrel-cli.1.in", Program::Client},
+                       {"zanbrel-monitor.1.in", Program::Monitor}};
 
 TEST(Manual, TheSynopsisIsTheUsage) {
   for (const Page& page : kPages) {

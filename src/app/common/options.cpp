@@ -11,8 +11,20 @@ const OptionRow kOptions[] = {
      "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), a device "
      "path, or a network serial port rfc2217://HOST:PORT;\nthe window chooses it in its list at the start",
      true, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
+    {"--host", nullptr, "PORT",
+     "the port that hears what the host sends (one side of a tapped line): a port\nas --port names it",
+     false, false, false, false, [](Options& o, const std::string& v) { o.host = v; }, true},
+    {"--device", nullptr, "PORT",
+     "the port that hears what the device sends (the other side)",
+     false, false, false, false, [](Options& o, const std::string& v) { o.device = v; }, true},
+    {"--from-trace", nullptr, "FILE",
+     "read the frames of a --trace file of zanbrel or zanbrel-cli instead of ports\n(TX the host, RX the device) and end",
+     false, false, false, false, [](Options& o, const std::string& v) { o.fromTrace = v; }, true},
     {"--log", nullptr, "FILE", "append every line the log gains to FILE, after its local time",
-     true, true, false, false, [](Options& o, const std::string& v) { o.log = v; }},
+     true, true, false, false, [](Options& o, const std::string& v) { o.log = v; }, true},
+    {"--pcap", nullptr, "FILE",
+     "append the frames to FILE as a pcapng capture (Wireshark, tshark), one packet\na frame",
+     false, false, false, false, [](Options& o, const std::string& v) { o.pcap = v; }, true},
     {"--trace", nullptr, "FILE",
      "append every write to the port (TX) and every read that returned bytes (RX)\nto FILE in hex, after its local time",
      true, true, false, false, [](Options& o, const std::string& v) { o.trace = v; }},
@@ -21,18 +33,34 @@ const OptionRow kOptions[] = {
      false, true, false, false, [](Options& o, const std::string& v) { o.report = v; }},
     {"--reconnect", nullptr, nullptr,
      "when the port is lost (the adapter pulled), try it again every second and\nconnect again once it is back, instead of ending with 3",
-     false, true, false, false, [](Options& o, const std::string&) { o.reconnect = true; }},
+     false, true, false, false, [](Options& o, const std::string&) { o.reconnect = true; }, true},
     {"--help", "-h", nullptr, "show this text",
-     true, true, false, true, [](Options& o, const std::string&) { o.help = true; }},
+     true, true, false, true, [](Options& o, const std::string&) { o.help = true; }, true},
     {"--version", nullptr, nullptr, "show the program's version",
-     true, true, false, true, [](Options& o, const std::string&) { o.version = true; }},
+     true, true, false, true, [](Options& o, const std::string&) { o.version = true; }, true},
     {"--list", nullptr, nullptr,
      "print the port list, one port a line: its name, a tab, what the system knows\nof its device",
      false, true, false, true, [](Options& o, const std::string&) { o.list = true; }},
 };
 // clang-format on
 
-const char* ProgramName(Program program) { return program == Program::Window ? "zanbrel" : "zanbrel-cli"; }
+const char* ProgramName(Program program) {
+  switch (program) {
+    case Program::Window: return "zanbrel";
+    case Program::Client: return "zanbrel-cli";
+    case Program::Monitor: return "zanbrel-monitor";
+  }
+  return "zanbrel";
+}
+
+bool Takes(const OptionRow& row, Program program) {
+  switch (program) {
+    case Program::Window: return row.window;
+    case Program::Client: return row.client;
+    case Program::Monitor: return row.monitor;
+  }
+  return false;
+}
 
 std::string Names(const OptionRow& row) {
   return row.argument != nullptr ? std::string(row.name) + " " + row.argument : row.name;
@@ -43,7 +71,7 @@ std::string Names(const OptionRow& row) {
 std::vector<const OptionRow*> OptionRows(Program program) {
   std::vector<const OptionRow*> rows;
   for (const OptionRow& row : kOptions)
-    if (program == Program::Window ? row.window : row.client) rows.push_back(&row);
+    if (Takes(row, program)) rows.push_back(&row);
   return rows;
 }
 

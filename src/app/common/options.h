@@ -5,6 +5,8 @@
 //   zanbrel      [--port PORT] [--log FILE] [--trace FILE] | --help | --version
 //   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect] | --help | --version
 //                | --list
+//   zanbrel-monitor  [--host PORT] [--device PORT] [--from-trace FILE] [--log FILE] [--pcap FILE]
+//                    [--reconnect] | --help | --version
 //
 // An option's value follows it as the next word or after "=" (--log=FILE). An option given twice is
 // refused (under either of its names), so that a command line never means other than it says.
@@ -29,10 +31,14 @@ struct Options {
   bool reconnect = false;  // the client's --reconnect: a lost port is tried again every second
   bool help = false;
   bool version = false;
-  bool list = false;  // the client's --list
+  bool list = false;      // the client's --list
+  std::string host;       // the monitor's port that hears the host; empty: none
+  std::string device;     // the monitor's port that hears the device; empty: none
+  std::string pcap;       // the monitor's capture file; empty: none
+  std::string fromTrace;  // the monitor reads a trace file instead of ports
 };
 
-enum class Program { Window, Client };
+enum class Program { Window, Client, Monitor };
 
 struct OptionRow {
   const char* name;      // "--log"
@@ -44,6 +50,7 @@ struct OptionRow {
   bool alone;            // a switch given on its own, instead of a session (--help, --version)
   // Sets what the option asks for; a switch is given an empty value.
   void (*take)(Options& options, const std::string& value);
+  bool monitor = false;  // zanbrel-monitor takes it
 };
 
 std::vector<const OptionRow*> OptionRows(Program program);

@@ -1,0 +1,43 @@
+#include "link/listen.h"
+
+#include "port_names.h"
+
+namespace devlink {
+
+HANDLE OpenListening(const std::string& portName, DWORD waitMs, std::string& device, std::string& reason) {
+  device = comm::PortDevice(portName);
+  if (device.empty()) device = portName;
+  HANDLE port = CreateFileA(portName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    reason = comm::DescribeOpenFailure(device, GetLastError());
+    return port;
+  }
+  DCB settings{};
+  settings.DCBlength = sizeof settings;
+  GetCommState(port, &settings);
+  settings.BaudRate = 9600;
+  settings.ByteSize = 8;
+  settings.Parity = EVENPARITY;
+  settings.StopBits = ONESTOPBIT;
+  SetCommState(port, &settings);
+  // Interval MAXDWORD, multiplier MAXDWORD, constant c: a read returns with what has come as soon as a
+  // byte is there, or after c with nothing.
+  COMMTIMEOUTS timeouts{};
+  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+  timeouts.ReadTotalTimeoutConstant = waitMs;
+  SetCommTimeouts(port, &timeouts);
+  return port;
+}
+
+bool ListenRead(HANDLE port, Byte* bytes, DWORD room, DWORD& got, DWORD& error) {
+  got = 0;
+  error = 0;
+  if (ReadFile(port, bytes, room, &got, nullptr)) return true;
+  error = GetLastError();
+  return false;
+}
+
+void CloseListening(HANDLE port) { CloseHandle(port); }
+
+}  // namespace devlink
