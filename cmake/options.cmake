@@ -6,6 +6,8 @@
 #   ZANBREL_X11_TESTS with the tests, the suites that run the FLTK window on X servers of their own
 #                     (Xvfb), which also list their tests on one as they are built (ON; the Debian
 #                     package's build, without Xvfb, turns it off)
+#   ZANBREL_TSHARK_TESTS  with the tests, the ones that read zanbrel-monitor's capture with tshark and
+#                     the dissector (ON; the Debian package's build, without tshark, turns it off)
 #   ZANBREL_BENCH     build the benchmarks, run by bench/run, never by the tests (ON)
 #   ZANBREL_SANITIZE  build with AddressSanitizer and UndefinedBehaviorSanitizer (OFF; scripts/sanitize)
 #   ZANBREL_WINDOW    build the form backend and the two programs (ON; the fuzz build leaves them out)
@@ -19,6 +21,7 @@
 # Not an option: ZANBREL_PLATFORM, posix or win32, the folder each platform service is picked from.
 option(ZANBREL_TESTS "Build the tests" ON)
 option(ZANBREL_X11_TESTS "Build the suites that run the FLTK window on X servers of their own (Xvfb)" ON)
+option(ZANBREL_TSHARK_TESTS "Build the tests that read the monitor's capture with tshark" ON)
 option(ZANBREL_BENCH "Build the benchmarks (run by bench/run, never by the tests)" ON)
 option(ZANBREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZANBREL_WINDOW "Build the form backend and the two programs" ON)

@@ -10,8 +10,10 @@ ZANBREL_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ZANBREL_BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libfltk1.3-dev libfontconfig-dev libx11-dev
   libbenchmark-dev)
 ZANBREL_RUN_PACKAGES=(fonts-dejavu-core fonts-wine)
+# tshark reads zanbrel-monitor's captures with the dissector; installed without questions
+# (DEBIAN_FRONTEND=noninteractive leaves dumpcap without its capture rights: the tests only read files).
 ZANBREL_TEST_PACKAGES=(xvfb xdotool xclip x11-utils x11-xserver-utils imagemagick fonts-dejavu-core fonts-wine python3
-  ser2net)
+  ser2net tshark)
 # The package's checks (scripts/test-package): debootstrap for the bare Debian 12 that builds the source
 # package and takes the .deb, blhc on the build log, hardening-check (devscripts) on the programs,
 # lintian, the validators, autopkgtest; the Windows installer's (scripts/windows-installer) makensis.

@@ -51,7 +51,7 @@ std::string Narrator::Line(const Heard& heard) {
   if (heard.from == Direction::Host) {
     asked_ = piece.kind == Piece::Kind::Frame || piece.kind == Piece::Kind::BadCheck;
     askedAt_ = piece.at;
-  } else if (asked_) {
+  } else if (asked_ && answerTimes_) {
     asked_ = false;
     char text[48];
     std::snprintf(text, sizeof text, "  (%.1f ms after the request)", (piece.at - askedAt_) / 1000.0);

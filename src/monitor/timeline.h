@@ -9,7 +9,7 @@
 // A line: the time, the direction ("host" or "device"), the bytes in hex, and what they mean
 // (meaning.h), or a mark for a damaged frame ("[bad check bytes ...]"), a cut frame ("[cut]") and
 // junk ("[junk]"). The first device piece after a host frame tells how long after the request it
-// came (first byte to first byte).
+// came (first byte to first byte), when the times are the line's.
 //
 //   Heard     a piece and the direction it came from
 //   Timeline  Add each direction's pieces, Release those whose turn has come, ReleaseAll at the end
@@ -46,9 +46,12 @@ class Timeline {
 
 class Narrator {
  public:
+  // answerTimes false: no answer's time is told (a trace's reads come after the tool's own pause).
+  explicit Narrator(bool answerTimes = true) : answerTimes_(answerTimes) {}
   std::string Line(const Heard& heard);
 
  private:
+  bool answerTimes_;
   bool asked_ = false;  // a host frame (sound or damaged) has gone out and no device piece came since
   Micros askedAt_ = 0;
 };

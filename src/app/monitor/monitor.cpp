@@ -130,8 +130,8 @@ void Read(Port& port, const Clock& clock, Events& events, bool reconnect, const 
 // Where each piece goes: standard output, the log, the capture.
 class Output {
  public:
-  Output(const Clock& clock, record::RecordFile& log, record::PcapngFile& pcap)
-      : clock_(clock), log_(log), pcap_(pcap) {}
+  Output(const Clock& clock, record::RecordFile& log, record::PcapngFile& pcap, bool answerTimes)
+      : clock_(clock), log_(log), pcap_(pcap), narrator_(answerTimes) {}
 
   void Interface(Direction from, int interface) { (from == Direction::Host ? host_ : device_) = interface; }
 
@@ -264,7 +264,7 @@ int FromTrace(const Options& options) {
   Clock clock;
   clock.steady0 = Steady::time_point();
   clock.wall0 = Wall::time_point();
-  Output output(clock, log, pcap);
+  Output output(clock, log, pcap, false);
   if (pcap.IsOpen()) {
     output.Interface(Direction::Host, pcap.AddInterface(options.fromTrace + " TX"));
     output.Interface(Direction::Device, pcap.AddInterface(options.fromTrace + " RX"));
@@ -317,7 +317,7 @@ int Listen(const Options& options) {
   }
 
   Clock clock;
-  Output output(clock, log, pcap);
+  Output output(clock, log, pcap, true);
   for (auto& port : ports) {
     if (pcap.IsOpen()) output.Interface(port->from, pcap.AddInterface(port->name));
     output.Note(std::string(DirectionName(port->from)) + ": " + port->device + ", read only at 9600 8E1; " +
