@@ -63,12 +63,14 @@ class Line {
     ++count_;
     wire::Bytes frame;
     if (host_)
-      frame = count_ % 7 == 0 ? wire::Frame({0x41}) : count_ % 11 == 0 ? wire::Frame({0x50}) : wire::Frame({0x11});
+      frame = count_ % 7 == 0    ? wire::Frame({0x41})
+              : count_ % 11 == 0 ? wire::Frame({0x50})
+                                 : wire::Frame({0x11});
     else
-      frame = count_ % 13 == 0 ? wire::Frame({0x13, 0x62})
-              : count_ % 29 == 0
-                  ? wire::Frame({0x88, 'Z', 'N', 'B', '-', '8', ' ', 'V', '1', '.', '2', '3', ' ', 'I', 'D', '0', '0', '3'})
-                  : wire::Frame({0x11});
+      frame = count_ % 13 == 0   ? wire::Frame({0x13, 0x62})
+              : count_ % 29 == 0 ? wire::Frame({0x88, 'Z', 'N', 'B', '-', '8', ' ', 'V', '1', '.', '2', '3',
+                                                ' ', 'I', 'D', '0', '0', '3'})
+                                 : wire::Frame({0x11});
     if (count_ % 50 == 0) frame.back() ^= 0x5A;
     if (count_ % 17 == 0) frame.insert(frame.begin(), {0x00, 0x37, 0xFC, 0x02});
     return frame;
@@ -116,8 +118,8 @@ int main(int argc, char** argv) {
     owed += bytesPerSecond / 100.0;
     const auto due = static_cast<std::size_t>(owed);
     owed -= static_cast<double>(due);
-    for (auto [line, pending, pty] : {std::tuple{&hostLine, &hostPending, &host},
-                                      std::tuple{&deviceLine, &devicePending, &device}}) {
+    for (auto [line, pending, pty] :
+         {std::tuple{&hostLine, &hostPending, &host}, std::tuple{&deviceLine, &devicePending, &device}}) {
       while (pending->size() < due) {
         const wire::Bytes next = line->Next();
         pending->insert(pending->end(), next.begin(), next.end());
@@ -147,13 +149,14 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(out, line);) ++lines;
   }
   const std::size_t half = cpu.size() / 2;
-  std::printf("rate %.0f bytes/s each way, %zu bytes each way, %ld lines, status %d\n", bytesPerSecond, sentEach,
-              lines, status);
-  std::printf("CPU %%: median %.2f (first half) %.2f (second half); resident KiB: %.0f at the first sample, "
-              "%.0f at the last\n",
-              Median(std::vector<double>(cpu.begin(), cpu.begin() + static_cast<long>(half))),
-              Median(std::vector<double>(cpu.begin() + static_cast<long>(half), cpu.end())),
-              rss.empty() ? 0.0 : rss.front(), rss.empty() ? 0.0 : rss.back());
+  std::printf("rate %.0f bytes/s each way, %zu bytes each way, %ld lines, status %d\n", bytesPerSecond,
+              sentEach, lines, status);
+  std::printf(
+      "CPU %%: median %.2f (first half) %.2f (second half); resident KiB: %.0f at the first sample, "
+      "%.0f at the last\n",
+      Median(std::vector<double>(cpu.begin(), cpu.begin() + static_cast<long>(half))),
+      Median(std::vector<double>(cpu.begin() + static_cast<long>(half), cpu.end())),
+      rss.empty() ? 0.0 : rss.front(), rss.empty() ? 0.0 : rss.back());
   std::system(("rm -rf " + dir).c_str());
   return status == 130 ? 0 : 1;
 }

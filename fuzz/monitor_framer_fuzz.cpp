@@ -45,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Piece::Kind::Cut:
           Check(piece.bytes[0] == monitor::kSync && (n < 2 || n < piece.bytes[1]));
           break;
-        case Piece::Kind::Junk:
-          Check(n <= monitor::kMaxJunk);
-          break;
+        case Piece::Kind::Junk: Check(n <= monitor::kMaxJunk); break;
       }
     }
   };

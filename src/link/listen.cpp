@@ -1,13 +1,19 @@
 #include "link/listen.h"
 
 #include "port_names.h"
+#include "serial_ports.h"
 
 namespace devlink {
 
 HANDLE OpenListening(const std::string& portName, DWORD waitMs, std::string& device, std::string& reason) {
-  device = comm::PortDevice(portName);
-  if (device.empty()) device = portName;
-  HANDLE port = CreateFileA(portName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  // A name of the port list ("ttyUSB0", "COM12") opens the port the list has under it.
+  std::string name = portName;
+  if (name != "COM1" && name != "COM2")
+    for (const comm::SerialPort& listed : comm::MachineSerialPorts())
+      if (listed.name == portName) name = listed.path;
+  device = comm::PortDevice(name);
+  if (device.empty()) device = name;
+  HANDLE port = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     reason = comm::DescribeOpenFailure(device, GetLastError());
     return port;

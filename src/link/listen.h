@@ -6,8 +6,9 @@
 // writes to it. A read waits up to a bound for the first byte and then takes all that has arrived, as
 // the device link's own timeouts do without the wait.
 //
-//   OpenListening  open a port by name for listening, its reads waiting up to `waitMs`; the device the
-//                  name stands for; INVALID_HANDLE_VALUE with the reason on failure
+//   OpenListening  open a port by name for listening (COM1, COM2, a name of the port list, a path, a
+//                  network port), its reads waiting up to `waitMs`; the device the name stands for;
+//                  INVALID_HANDLE_VALUE with the reason on failure
 //   ListenRead     wait for bytes, take what has come (up to `room`); false with the error when the
 //                  read failed (comm::PortLost tells a device gone)
 //   CloseListening release the port

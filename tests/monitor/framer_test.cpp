@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "monitor/framer.h"
 #include "monitor/meaning.h"
 #include "monitor/timeline.h"
-#include "log_lines.h"
 #include "wire.h"
 
 namespace {
@@ -66,18 +66,27 @@ std::string Tail(const std::string& hex, std::size_t from) {
 
 const Case kCases[] = {
     {"one frame in one read", {{kPoll, 10000}}, {{Kind::Frame, kPoll}}},
-    {"two frames in one read", {{Cat({kPoll, kEscrow}), 10000}}, {{Kind::Frame, kPoll}, {Kind::Frame, kEscrow}}},
+    {"two frames in one read",
+     {{Cat({kPoll, kEscrow}), 10000}},
+     {{Kind::Frame, kPoll}, {Kind::Frame, kEscrow}}},
     {"a frame over three reads with short pauses",
      {{Head(kVersion, 3), 10000}, {Tail(Head(kVersion, 9), 3), 26000}, {Tail(kVersion, 9), 42000}},
      {{Kind::Frame, kVersion}}},
-    {"junk before a frame", {{Cat({"00 13 27", kPoll}), 10000}}, {{Kind::Junk, "00 13 27"}, {Kind::Frame, kPoll}}},
-    {"junk after a frame, then silence", {{Cat({kPoll, "55 AA"}), 10000}}, {{Kind::Frame, kPoll}, {Kind::Junk, "55 AA"}}},
-    {"a sync with a length below five is junk", {{Cat({"FC 03 11", kPoll}), 10000}},
+    {"junk before a frame",
+     {{Cat({"00 13 27", kPoll}), 10000}},
+     {{Kind::Junk, "00 13 27"}, {Kind::Frame, kPoll}}},
+    {"junk after a frame, then silence",
+     {{Cat({kPoll, "55 AA"}), 10000}},
+     {{Kind::Frame, kPoll}, {Kind::Junk, "55 AA"}}},
+    {"a sync with a length below five is junk",
+     {{Cat({"FC 03 11", kPoll}), 10000}},
      {{Kind::Junk, "FC 03 11"}, {Kind::Frame, kPoll}}},
     {"a damaged frame", {{Damaged(kPoll), 10000}}, {{Kind::BadCheck, Damaged(kPoll)}}},
-    {"a damaged frame, then a sound one", {{Cat({Damaged(kPoll), kEscrow}), 10000}},
+    {"a damaged frame, then a sound one",
+     {{Cat({Damaged(kPoll), kEscrow}), 10000}},
      {{Kind::BadCheck, Damaged(kPoll)}, {Kind::Frame, kEscrow}}},
-    {"a stray sync before a frame: junk, and the frame", {{Cat({"FC", kPoll}), 10000}},
+    {"a stray sync before a frame: junk, and the frame",
+     {{Cat({"FC", kPoll}), 10000}},
      {{Kind::Junk, "FC"}, {Kind::Frame, kPoll}}},
     {"a stray sync and length that swallow a frame: junk, and the frame inside",
      {{Cat({"FC 06", kPoll}), 10000}},
@@ -86,7 +95,9 @@ const Case kCases[] = {
      {{Head(kEscrow, 4), 10000}, {kPoll, 60000}},
      {{Kind::Cut, Head(kEscrow, 4)}, {Kind::Frame, kPoll}}},
     {"a lone sync before silence is cut", {{"FC", 10000}}, {{Kind::Cut, "FC"}}},
-    {"a length byte that asks for more than comes", {{"FC 20 11 27 56", 10000}}, {{Kind::Cut, "FC 20 11 27 56"}}},
+    {"a length byte that asks for more than comes",
+     {{"FC 20 11 27 56", 10000}},
+     {{Kind::Cut, "FC 20 11 27 56"}}},
 };
 
 std::vector<Expected> PiecesOf(const Case& test, Micros silence) {
@@ -107,7 +118,9 @@ std::vector<Expected> PiecesOf(const Case& test, Micros silence) {
 }
 
 bool operator==(const Expected& a, const Expected& b) { return a.kind == b.kind && a.hex == b.hex; }
-void PrintTo(const Expected& e, std::ostream* out) { *out << static_cast<int>(e.kind) << " [" << e.hex << "]"; }
+void PrintTo(const Expected& e, std::ostream* out) {
+  *out << static_cast<int>(e.kind) << " [" << e.hex << "]";
+}
 
 TEST(Framer, CutsEachCaseIntoItsPieces) {
   for (const Case& test : kCases) {
@@ -210,8 +223,9 @@ TEST(Meaning, NamesHostFramesByTheStoredFrameAndDeviceFramesByTheTablesLine) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.meaning);
     const std::vector<monitor::Byte> frame(row.frame.begin(), row.frame.end());
-    EXPECT_EQ(row.from == monitor::Direction::Host ? monitor::HostMeaning(frame) : monitor::DeviceMeaning(frame),
-              row.meaning);
+    EXPECT_EQ(
+        row.from == monitor::Direction::Host ? monitor::HostMeaning(frame) : monitor::DeviceMeaning(frame),
+        row.meaning);
   }
 }
 

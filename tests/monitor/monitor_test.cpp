@@ -80,11 +80,12 @@ std::vector<Shown> Pieces(const Lines& lines) {
 bool Sound(const Shown& shown) { return shown.rest.rfind('[', 0) != 0; }
 
 // Waits for a line of a child's output that holds `text`; every line read goes into `seen`.
-bool WaitFor(ChildProcess& child, const std::string& text, Lines& seen, std::chrono::milliseconds limit = 15s) {
+bool WaitFor(ChildProcess& child, const std::string& text, Lines& seen,
+             std::chrono::milliseconds limit = 15s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto line = child.ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()));
+    const auto line = child.ReadLine(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     if (!line) return false;
     seen.push_back(*line);
     if (line->find(text) != std::string::npos) return true;
@@ -98,7 +99,10 @@ class MonitorSession : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = Folder();
-    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--seed", "7"});
+    // The device answers 10 ms after a request (twice the simulator's usual), so that a loaded
+    // machine's scheduling does not swap a request and its answer; the version's 46 bytes still end
+    // within the host's 65 ms.
+    sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--seed", "7", "--delay", "10"});
     ASSERT_FALSE(sim_->DevicePath().empty());
     tap_ = std::make_unique<Tap>(folder_, sim_->LinkPath());
     ChildProcess monitor({ZANBREL_MONITOR_PATH, "--host", tap_->TapPort(Tap::Side::Host), "--device",
@@ -163,10 +167,14 @@ TEST_F(MonitorSession, ShowsEverySoundFrameOnceInTheLinesOrderWithItsDirection) 
 
 TEST_F(MonitorSession, NamesTheHostsFramesAndGivesTheDevicesTheLogsLines) {
   const std::map<std::string, std::string> names = {
-      {hostframe::kStatus, "StatusRequest"},     {hostframe::kReset, "ResetFrame"},
-      {hostframe::kVersion, "VersionRequest"},   {hostframe::kBootVersion, "BootVersionRequest"},
-      {hostframe::kCurrencyAssign, "CurrencyAssignRequest"}, {hostframe::kInhibitOff, "InhibitOffFrame"},
-      {hostframe::kStack1, "Stack1Frame"},       {hostframe::kAck, "AckFrame"},
+      {hostframe::kStatus, "StatusRequest"},
+      {hostframe::kReset, "ResetFrame"},
+      {hostframe::kVersion, "VersionRequest"},
+      {hostframe::kBootVersion, "BootVersionRequest"},
+      {hostframe::kCurrencyAssign, "CurrencyAssignRequest"},
+      {hostframe::kInhibitOff, "InhibitOffFrame"},
+      {hostframe::kStack1, "Stack1Frame"},
+      {hostframe::kAck, "AckFrame"},
   };
   std::map<std::string, int> seen;
   bool answerTimed = false;
@@ -234,10 +242,11 @@ TEST_F(MonitorSession, TheLogHoldsTheLinesPrinted) {
 TEST_F(MonitorSession, TsharkReadsTheCaptureWithTheDissector) {
   if (std::string(ZANBREL_TSHARK).empty()) GTEST_SKIP() << "built with ZANBREL_TSHARK_TESTS off";
   const std::string out = folder_ + "/tshark.txt";
-  const std::string command = std::string(ZANBREL_TSHARK) + " -n -r " + folder_ + "/session.pcapng -X lua_script:" +
-                              ZANBREL_DISSECTOR +
-                              " -T fields -E separator=/t -e frame.p2p_dir -e id003.check_ok -e _ws.col.Info > " + out +
-                              " 2>/dev/null";
+  const std::string command =
+      std::string(ZANBREL_TSHARK) + " -n -r " + folder_ +
+      "/session.pcapng -X lua_script:" + ZANBREL_DISSECTOR +
+      " -T fields -E separator=/t -e frame.p2p_dir -e id003.check_ok -e _ws.col.Info > " + out +
+      " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Lines packets = SplitLines(ReadFile(out));
   const std::vector<Shown> pieces = Pieces(output_);
@@ -272,8 +281,9 @@ TEST(MonitorFromTrace, ATraceBecomesTheSameFramesAndACapture) {
                       {ChildProcess::Input::Pipe, ChildProcess::Output::Pipe, false});
   client.Write("expect Idling 10000\nquit\n");
   ASSERT_EQ(client.Wait(20s), 0);
-  ChildProcess monitor({ZANBREL_MONITOR_PATH, "--from-trace", folder + "/cli.trace", "--pcap", folder + "/cli.pcapng"},
-                       {ChildProcess::Input::Empty, ChildProcess::Output::Pipe, false});
+  ChildProcess monitor(
+      {ZANBREL_MONITOR_PATH, "--from-trace", folder + "/cli.trace", "--pcap", folder + "/cli.pcapng"},
+      {ChildProcess::Input::Empty, ChildProcess::Output::Pipe, false});
   const std::vector<Shown> pieces = Pieces(SplitLines(monitor.ReadToEnd(10s)));
   EXPECT_EQ(monitor.Wait(5s), 0);
   Lines shown, expected;
@@ -285,8 +295,9 @@ TEST(MonitorFromTrace, ATraceBecomesTheSameFramesAndACapture) {
   for (const Shown& piece : pieces) idling += piece.direction == "device" && piece.rest == logline::kIdling;
   EXPECT_GT(idling, 0);
   if (std::string(ZANBREL_TSHARK).empty()) GTEST_SKIP() << "built with ZANBREL_TSHARK_TESTS off";
-  const std::string command = std::string(ZANBREL_TSHARK) + " -n -r " + folder + "/cli.pcapng -X lua_script:" +
-                              ZANBREL_DISSECTOR + " -T fields -e _ws.col.Info > " + folder + "/info.txt 2>/dev/null";
+  const std::string command = std::string(ZANBREL_TSHARK) + " -n -r " + folder +
+                              "/cli.pcapng -X lua_script:" + ZANBREL_DISSECTOR +
+                              " -T fields -e _ws.col.Info > " + folder + "/info.txt 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(SplitLines(ReadFile(folder + "/info.txt")).size(), pieces.size());
   std::system(("rm -rf " + folder).c_str());

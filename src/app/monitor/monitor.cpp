@@ -36,7 +36,7 @@ volatile std::sig_atomic_t stopSignal = 0;
 constexpr Micros kSilence = 20000;
 // A read waits this long for a first byte, so the main thread hears of a quiet port and a stop this
 // often.
-constexpr DWORD kReadWaitMs = 50;
+constexpr DWORD kReadWaitMs = 10;
 constexpr auto kReopenEvery = std::chrono::seconds(1);
 
 using Steady = std::chrono::steady_clock;
