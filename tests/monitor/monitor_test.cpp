@@ -188,7 +188,11 @@ TEST_F(MonitorSession, NamesTheHostsFramesAndGivesTheDevicesTheLogsLines) {
     }
     const wire::Bytes frame = wire::Unhex(piece.hex);
     const std::string line = logline::For(frame[2], frame.size() > 5 ? frame[3] : logline::kAny);
-    if (!line.empty()) EXPECT_EQ(piece.rest.substr(0, line.size()), line) << piece.hex;
+    if (line.empty()) {
+      EXPECT_EQ(piece.rest.rfind("status ", 0), 0u) << piece.hex;  // a status the log has no line for
+    } else {
+      EXPECT_EQ(piece.rest.substr(0, line.size()), line) << piece.hex;
+    }
     ++seen[line];
     if (piece.rest.find("ms after the request)") != std::string::npos) answerTimed = true;
   }
