@@ -1,5 +1,6 @@
 #include "link/listen.h"
 
+#include "port_kind.h"
 #include "port_names.h"
 #include "serial_ports.h"
 
@@ -11,39 +12,38 @@ HANDLE OpenListening(const std::string& portName, DWORD waitMs, std::string& dev
   if (name != "COM1" && name != "COM2")
     for (const comm::SerialPort& listed : comm::MachineSerialPorts())
       if (listed.name == portName) name = listed.path;
-  device = comm::PortDevice(name);
+  HANDLE port = comm::port::OpenNamed(name, GENERIC_READ, 0, device);
   if (device.empty()) device = name;
-  HANDLE port = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
-    reason = comm::DescribeOpenFailure(device, GetLastError());
+    reason = comm::DescribeOpenFailure(device, ::GetLastError());
     return port;
   }
   DCB settings{};
   settings.DCBlength = sizeof settings;
-  GetCommState(port, &settings);
+  comm::port::GetCommState(port, &settings);
   settings.BaudRate = 9600;
   settings.ByteSize = 8;
   settings.Parity = EVENPARITY;
   settings.StopBits = ONESTOPBIT;
-  SetCommState(port, &settings);
+  comm::port::SetCommState(port, &settings);
   // Interval MAXDWORD, multiplier MAXDWORD, constant c: a read returns with what has come as soon as a
   // byte is there, or after c with nothing.
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;
   timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
   timeouts.ReadTotalTimeoutConstant = waitMs;
-  SetCommTimeouts(port, &timeouts);
+  comm::port::SetCommTimeouts(port, &timeouts);
   return port;
 }
 
 bool ListenRead(HANDLE port, Byte* bytes, DWORD room, DWORD& got, DWORD& error) {
   got = 0;
   error = 0;
-  if (ReadFile(port, bytes, room, &got, nullptr)) return true;
-  error = GetLastError();
+  if (comm::port::ReadFile(port, bytes, room, &got, nullptr)) return true;
+  error = ::GetLastError();
   return false;
 }
 
-void CloseListening(HANDLE port) { CloseHandle(port); }
+void CloseListening(HANDLE port) { comm::port::CloseHandle(port); }
 
 }  // namespace devlink

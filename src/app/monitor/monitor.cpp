@@ -18,7 +18,6 @@
 #include "link/listen.h"
 #include "monitor/framer.h"
 #include "monitor/timeline.h"
-#include "port_lost.h"
 #include "port_names.h"
 #include "record/pcapng.h"
 #include "record/record.h"
@@ -109,7 +108,7 @@ void Read(Port& port, const Clock& clock, Events& events, bool reconnect, const 
     else if (read)
       events.Push({port.from, Event::Kind::Quiet, at, {}, {}});
     if (read) continue;
-    // Any failed read ends this port: a device gone (comm::PortLost) or a handle that no longer
+    // Any failed read ends this port: a device gone (port_lost.h) or a handle that no longer
     // reads; reading it again would only fail again, at once.
     events.Push({port.from, Event::Kind::Lost, at, {}, comm::DescribeError(error)});
     devlink::CloseListening(port.handle);
