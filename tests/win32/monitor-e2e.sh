@@ -39,14 +39,7 @@ mon_pid=$!
 wait_for 30 grep -q '# device: ' "$work/mon.out" || fail "the monitor did not open its ports"
 
 printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nsleep 500\nquit\n' >"$work/rig"
-"$ZANBREL_CLI_NATIVE" --port "$work/host" <"$work/rig" >"$work/out" 2>"$work/err" &
-exe_pid=$!
-wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
-echo "insert 2" >&"${SIM[1]}"
-wait "$exe_pid"
-status=$?
-exe_pid=
-[ "$status" -eq 0 ] || fail "zanbrel-cli ended with $status"
+run_rig_with "$ZANBREL_CLI_NATIVE" --port "$work/host"
 
 # Ctrl+C: Wine hands SIGINT to the program as the console's break. (A pulled pseudo-terminal is no
 # test here: Wine reads a terminal that hung up as a silent one, without an error.)
