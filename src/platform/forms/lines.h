@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/listeners.h"
@@ -24,8 +25,11 @@ class TStrings {
   TStrings(const TStrings&) = delete;
   TStrings& operator=(const TStrings&) = delete;
 
-  void Add(const std::string& line) {
-    lines_.push_back(line);
+  // The line is moved in: made once where it is kept (from a literal, or moved from a string the
+  // caller built), with no copy made and freed beside it. A log of a million lines is a million
+  // blocks on the heap; a freed copy below each would leave the allocator as many holes to search.
+  void Add(std::string line) {
+    lines_.push_back(std::move(line));
     listeners_.Notify(Change::Added);
   }
   void Clear() {
