@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "platform/forms/lines.h"
 #include "platform/forms/log_layout.h"
 
@@ -205,6 +206,59 @@ TEST_F(LogLayoutTest, LaysOutOnlyTheLinesInViewHoweverLongTheLog) {
   layout.Appended();
   layout.RowsInView();
   EXPECT_EQ(cells.measured, one);
+}
+
+// What one more line costs the layout as a backend adds and draws it (where the view stands, the rows
+// in view and where each ends, the caret), in work done: the lines it visited and wrapped, and the
+// characters it measured.
+long OneMoreLine(TStrings& lines, LogLayout& layout, const Cells& cells, const std::string& line) {
+  const LogWork before = layout.Work();
+  const long measured = cells.measured;
+  lines.Add(line);
+  layout.Appended();
+  layout.TopLine();
+  layout.TopRow();
+  layout.ShowsEnd();
+  for (const LogRow& row : layout.RowsInView()) layout.XOf(row, row.end);
+  int viewRow = 0, x = 0;
+  layout.Locate(layout.Caret(), viewRow, x);
+  const LogWork& after = layout.Work();
+  return (after.visited - before.visited) + (after.wrapped - before.wrapped) + (cells.measured - measured);
+}
+
+TEST_F(LogLayoutTest, OneMoreLineCostsTheSameWorkAtAHundredThousandLinesAsAtAThousand) {
+  // The log's own lines in turn: idling and accepting take three rows, the longest reject 25, more
+  // than the view holds. Lines are added in runs longer than the wrap cache, so that its starting
+  // anew is counted in.
+  const std::vector<std::string> mix = {logline::kIdling, logline::kAccepting, logline::Reject(0x79)};
+  constexpr int kRun = 3000;
+  struct Case {
+    const char* what;
+    bool wrap;
+    bool selected;  // the newest lines selected, the selection shown on the rows in view
+  };
+  const Case cases[] = {
+      {"wrapped", true, false}, {"one row a line", false, false}, {"a selection", true, true}};
+  for (const Case& c : cases) {
+    std::vector<long> work;
+    for (const int size : {1200, 120000}) {  // both the mix's length times a whole number
+      lines.Clear();
+      layout.Reset();
+      layout.SetWrap(c.wrap);
+      for (int i = 0; i < size; ++i) {
+        lines.Add(mix[static_cast<std::size_t>(i) % mix.size()]);
+        layout.Appended();
+      }
+      layout.RowsInView();
+      if (c.selected) layout.Select({size - 20, 0}, {size - 1, 5});
+      long total = 0;
+      for (int i = 0; i < kRun; ++i) total += OneMoreLine(lines, layout, cells, mix[i % mix.size()]);
+      work.push_back(total);
+    }
+    ASSERT_GT(work[0], kRun) << c.what;  // every line visits at least its own rows
+    EXPECT_LE(static_cast<double>(work[1]), 1.1 * static_cast<double>(work[0]))
+        << c.what << ": " << work[0] << " at 1,200 lines, " << work[1] << " at 120,000";
+  }
 }
 
 TEST_F(LogLayoutTest, ThePointUnderTheMouseIsTheNearestCharacterBoundary) {

@@ -102,8 +102,10 @@ void LogLayout::Reset() {
 }
 
 const std::vector<int>& LogLayout::RowStarts(int line) const {
+  ++work_.visited;
   auto found = wrapped_.find(line);
   if (found != wrapped_.end()) return found->second;
+  ++work_.wrapped;
   if (wrapped_.size() >= kWrapCache) wrapped_.clear();
   return wrapped_.emplace(line, WrapLine(lines_[line], wrap_, width_, measurer_)).first->second;
 }

@@ -36,6 +36,8 @@
 //                       the caret, which stays after the last line as lines arrive when it is there
 //                       with nothing selected (where a text box's caret is while it only shows a log)
 //     RowStarts         where each row of a line starts (byte offsets), as the layout wraps it
+//     Work              what it has done so far: the lines whose rows it looked up, those it wrapped
+//                       (read and measured); a test holds what one more line costs to the rows in view
 #pragma once
 
 #include <string>
@@ -75,6 +77,11 @@ struct LogRow {
 
 enum class LogKey { Up, Down, PageUp, PageDown, Home, End };
 
+struct LogWork {
+  long visited = 0;  // lines whose rows were looked up (each RowStarts)
+  long wrapped = 0;  // of them, lines read and wrapped anew (not in the cache)
+};
+
 class LogLayout {
  public:
   LogLayout(const TStrings& lines, const TextMeasurer& measurer) : lines_(lines), measurer_(measurer) {}
@@ -112,6 +119,7 @@ class LogLayout {
   std::string SelectedText() const;
 
   const std::vector<int>& RowStarts(int line) const;
+  const LogWork& Work() const { return work_; }
 
  private:
   struct Place {
@@ -136,4 +144,5 @@ class LogLayout {
   int known_ = 0;           // the lines there were at the last Appended or Reset
   // The row starts of lines wrapped lately, at the width and font they were wrapped for.
   mutable std::unordered_map<int, std::vector<int>> wrapped_;
+  mutable LogWork work_;
 };
