@@ -24,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode/decoder.h"
@@ -37,34 +40,83 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Which lines fill the log. Day: a bench day's walk, the device connected, then bills one after the
+// other: seven of ten stacked (on each channel in turn), one returned from the escrow, two rejected
+// (each reason in turn, the three long ones that wrap among them), with a connect every 104 bills.
+// Table: the answer table's rows in turn (78 bytes a line on average; the figures taken before the
+// day). Three: idling, accepting and the longest reject in turn, a line that wraps every third.
+enum class Mix { Day, Table, Three };
+
+constexpr std::pair<const char*, Mix> kMixes[] = {
+    {"day", Mix::Day}, {"table", Mix::Table}, {"three", Mix::Three}};
+
+// The answer table's row of a status (and its second byte).
+std::size_t RowOf(int code, int detail = decode::kAnyDetail) {
+  for (std::size_t i = 0; i < decode::AnswerTable.size(); ++i)
+    if (decode::AnswerTable[i].code == code && decode::AnswerTable[i].detail == detail) return i;
+  std::abort();
+}
+
+std::vector<std::size_t> Day() {
+  std::vector<std::size_t> rows;
+  const auto add = [&rows](std::initializer_list<std::size_t> more) { rows.insert(rows.end(), more); };
+  add({RowOf(0x40), RowOf(0x50), RowOf(0x88), RowOf(0x89), RowOf(0x8A), RowOf(0x1B), RowOf(0x11)});
+  constexpr int kBills = 104, kReasons = 13;
+  for (int bill = 0, rejected = 0; bill < kBills; ++bill) {
+    const std::size_t escrow = RowOf(0x13, 0x61 + bill % 8);
+    if (bill % 5 == 3) {
+      add({RowOf(0x12), RowOf(0x17, 0x71 + rejected++ % kReasons), RowOf(0x11)});
+    } else if (bill % 10 == 9) {
+      add({RowOf(0x12), escrow, RowOf(0x50), RowOf(0x18), RowOf(0x11)});
+    } else {
+      add({RowOf(0x12), escrow, RowOf(0x50), RowOf(0x14), RowOf(0x15), RowOf(0x16), RowOf(0x11)});
+    }
+  }
+  return rows;
+}
+
+class LineSource {
+ public:
+  explicit LineSource(Mix mix) {
+    if (mix == Mix::Day) {
+      rows_ = Day();
+    } else if (mix == Mix::Three) {
+      rows_ = {RowOf(0x11), RowOf(0x12), RowOf(0x17, 0x79)};
+    } else {
+      for (std::size_t i = 0; i < decode::AnswerTable.size(); ++i) rows_.push_back(i);
+    }
+  }
+  const char* Next() { return decode::AnswerTable[rows_[next_++ % rows_.size()]].line; }
+
+ private:
+  std::vector<std::size_t> rows_;
+  std::size_t next_ = 0;
+};
+
 struct Options {
   std::vector<long> sizes{1000, 10000, 100000, 1000000};
   int timed = 200;
   int polls = 100;
   long pollLines = 1000000;
   bool pollApart = false;
+  Mix mix = Mix::Day;
 };
 
 constexpr int kPollRounds = 3;
 
-// The log's lines in the order the answer table holds them, over and over.
-class LineSource {
- public:
-  const char* Next() { return decode::AnswerTable[next_++ % decode::AnswerTable.size()].line; }
-
- private:
-  std::size_t next_ = 0;
-};
-
 TStrings& Log() { return Main->Memo1->Lines; }
 
 // Adds lines until the log (or other lines) holds count; returns their bytes.
+// The event loop runs between every kBurst lines, as the program's runs between polls (a paint
+// among what it handles).
 std::size_t FillTo(long count, LineSource& source, TStrings& lines = Log()) {
+  constexpr int kBurst = 500;
   std::size_t bytes = 0;
-  while (lines.Count() < count) {
+  for (int n = 1; lines.Count() < count; ++n) {
     const char* line = source.Next();
     bytes += std::strlen(line);
     lines.Add(line);
+    if (n % kBurst == 0) HandleWaiting();
   }
   return bytes;
 }
@@ -79,6 +131,7 @@ struct SizeFigures {
   long lines;
   double lineMs;     // median cost of one more line, the window drawn
   double worstMs;    // the slowest of them
+  double cpuMs;      // median CPU of the window's thread for one of them
   double fillUs;     // per line, while filling without drawing
   double heapBytes;  // per line, from the first size to this one
   double lineBytes;  // the lines' own bytes, per line, over the same lines
@@ -86,7 +139,7 @@ struct SizeFigures {
 
 std::vector<SizeFigures> MeasureSizes(const Options& options) {
   std::vector<SizeFigures> figures;
-  LineSource source;
+  LineSource source(options.mix);
   Log().Clear();
   DrawNow();
   std::size_t firstHeap = 0, bytesSinceFirst = 0;
@@ -97,20 +150,23 @@ std::vector<SizeFigures> MeasureSizes(const Options& options) {
     std::size_t bytes = FillTo(size, source);
     const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStart).count();
     DrawNow();
-    std::vector<double> costs;
+    std::vector<double> costs, cpu;
     for (int i = 0; i < options.timed; ++i) {
       const char* line = source.Next();
       bytes += std::strlen(line);
+      const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
       Log().Add(line);
       DrawNow();
       costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      cpu.push_back((ThreadCpuSeconds() - cpuStart) * 1e3);
     }
     PumpFor(0.05);
     const std::size_t heap = HeapInUse();
     SizeFigures f{Log().Count(),
                   Median(costs),
                   *std::max_element(costs.begin(), costs.end()),
+                  Median(cpu),
                   size > before ? fillSeconds * 1e6 / static_cast<double>(size - before) : 0,
                   0,
                   0};
@@ -164,7 +220,7 @@ bool MeasurePolls(const Options& options, PollFigures& out) {
   const Clock::time_point limit = Clock::now() + std::chrono::seconds(30);
   while (!LogHas(logline::kIdling) && Clock::now() < limit) PumpFor(0.05);
   if (!Main->Timer1->Enabled() || !LogHas(logline::kIdling)) return false;
-  LineSource source;
+  LineSource source(options.mix);
   TStrings apart;
   TStrings& held = options.pollApart ? apart : Log();
   // Rounds in turn, so that a machine that gets busier or quieter weighs on both alike.
@@ -191,12 +247,17 @@ double Mean(const std::vector<double>& values) {
 }
 
 void PrintTable(const Options& options, const std::vector<SizeFigures>& sizes, const PollFigures* polls) {
+  const char* mix = "";
+  for (const auto& [name, value] : kMixes)
+    if (value == options.mix) mix = name;
   std::printf(
-      "| Lines in the log | One more line, window drawn (median, slowest) | Filling, per line |"
-      " Heap per line since %ld lines | Its own bytes | Ratio |\n|---|---|---|---|---|---|\n",
-      sizes.empty() ? 0L : sizes.front().lines);
+      "| Lines in the log (%s) | One more line, window drawn (median, slowest) | Its CPU (median) |"
+      " Filling, per line | Heap per line since %ld lines | Its own bytes | Ratio |\n"
+      "|---|---|---|---|---|---|---|\n",
+      mix, sizes.empty() ? 0L : sizes.front().lines);
   for (const SizeFigures& f : sizes) {
-    std::printf("| %ld | %.3f ms, %.3f ms | %.2f µs |", f.lines, f.lineMs, f.worstMs, f.fillUs);
+    std::printf("| %ld | %.3f ms, %.3f ms | %.3f ms | %.2f µs |", f.lines, f.lineMs, f.worstMs, f.cpuMs,
+                f.fillUs);
     if (f.lineBytes > 0) {
       std::printf(" %.0f B | %.0f B | %.2f× |\n", f.heapBytes, f.lineBytes, f.heapBytes / f.lineBytes);
     } else {
@@ -204,8 +265,9 @@ void PrintTable(const Options& options, const std::vector<SizeFigures>& sizes, c
     }
   }
   if (sizes.size() > 1)
-    std::printf("\nOne more line at %ld lines against %ld: %.2f×.\n", sizes.back().lines, sizes.front().lines,
-                sizes.back().lineMs / sizes.front().lineMs);
+    std::printf("\nOne more line at %ld lines against %ld: %.2f× (its CPU %.2f×).\n", sizes.back().lines,
+                sizes.front().lines, sizes.back().lineMs / sizes.front().lineMs,
+                sizes.back().cpuMs / sizes.front().cpuMs);
   if (polls != nullptr && !polls->empty.empty()) {
     std::printf(
         "\n| A poll (%d rounds of %d polls each, in turn) | CPU per poll: median, mean |\n|---|---|\n",
@@ -253,13 +315,19 @@ int main(int argc, char** argv) {
       options.pollLines = std::max(1L, std::atol(argv[++i]));
     } else if (std::strcmp(argv[i], "--poll-apart") == 0) {
       options.pollApart = true;
+    } else if (std::strcmp(argv[i], "--lines") == 0 && value) {
+      const char* name = argv[++i];
+      const auto* found = std::find_if(std::begin(kMixes), std::end(kMixes),
+                                       [name](const auto& mix) { return std::strcmp(mix.first, name) == 0; });
+      if (found == std::end(kMixes)) options.sizes.clear();
+      if (found != std::end(kMixes)) options.mix = found->second;
     } else {
       options.sizes.clear();
     }
     if (options.sizes.empty()) {
       std::fprintf(stderr,
                    "usage: zanbrel-log-bench [--sizes N,N,...] [--timed N] [--polls N] [--poll-lines N]"
-                   " [--poll-apart]\n");
+                   " [--poll-apart] [--lines day|table|three]\n");
       return 2;
     }
   }

@@ -39,6 +39,8 @@ void PumpFor(double seconds) {
   }
 }
 
+void HandleWaiting() { Fl::check(); }
+
 void WaitEvent(double seconds) { Fl::wait(seconds); }
 
 std::size_t HeapInUse() {
@@ -49,6 +51,12 @@ std::size_t HeapInUse() {
 double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 

@@ -44,6 +44,8 @@ void PumpFor(double seconds) {
   }
 }
 
+void HandleWaiting() { DispatchWaiting(); }
+
 void WaitEvent(double seconds) {
   MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(seconds * 1000), QS_ALLINPUT);
   DispatchWaiting();
@@ -63,10 +65,26 @@ std::size_t HeapInUse() {
   return bytes;
 }
 
-// Under Wine GetProcessTimes counts in scheduler ticks (10 ms), so most polls take no time by it. The
-// process is a Linux process there, and bench/log-windows gives its process id
-// (ZANBREL_LOG_BENCH_PID): its threads' CPU time in nanoseconds is in /proc, which Wine shows on the
-// drive Z: (the first field of each thread's schedstat).
+namespace {
+
+// Under Wine GetProcessTimes and GetThreadTimes count in scheduler ticks (10 ms), so most polls and
+// lines take no time by them. The process is a Linux process there, and /proc, which Wine shows on
+// the drive Z:, has each thread's CPU time in nanoseconds (the first field of its schedstat).
+// bench/log-windows gives the process id (ZANBREL_LOG_BENCH_PID).
+bool SchedstatSeconds(HANDLE file, double& seconds) {
+  char text[128] = "";
+  DWORD read = 0;
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0 ||
+      !ReadFile(file, text, sizeof text - 1, &read, nullptr) || read == 0)
+    return false;
+  seconds = static_cast<double>(std::strtoull(text, nullptr, 10)) * 1e-9;
+  return true;
+}
+
+HANDLE OpenToRead(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 bool LinuxCpuSeconds(double& seconds) {
   static const char* const pid = std::getenv("ZANBREL_LOG_BENCH_PID");
   if (pid == nullptr) return false;
@@ -74,36 +92,48 @@ bool LinuxCpuSeconds(double& seconds) {
   WIN32_FIND_DATAW found;
   HANDLE threads = FindFirstFileW((tasks + L"*").c_str(), &found);
   if (threads == INVALID_HANDLE_VALUE) return false;
-  unsigned long long ns = 0;
+  seconds = 0;
   bool any = false;
   do {
     if (found.cFileName[0] < L'0' || found.cFileName[0] > L'9') continue;
-    const std::wstring path = tasks + found.cFileName + L"\\schedstat";
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = OpenToRead(tasks + found.cFileName + L"\\schedstat");
     if (file == INVALID_HANDLE_VALUE) continue;
-    char text[128] = "";
-    DWORD read = 0;
-    if (ReadFile(file, text, sizeof text - 1, &read, nullptr) && read > 0) {
-      ns += std::strtoull(text, nullptr, 10);
+    double thread = 0;
+    if (SchedstatSeconds(file, thread)) {
+      seconds += thread;
       any = true;
     }
     CloseHandle(file);
   } while (FindNextFileW(threads, &found));
   FindClose(threads);
-  seconds = static_cast<double>(ns) * 1e-9;
   return any;
 }
+
+double Seconds(const FILETIME& kernel, const FILETIME& user) {
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) * 1e-7;
+}
+
+}  // namespace
 
 double ProcessCpuSeconds() {
   double seconds = 0;
   if (LinuxCpuSeconds(seconds)) return seconds;
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  const auto ticks = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-  };
-  return (ticks(kernel) + ticks(user)) * 1e-7;
+  return Seconds(kernel, user);
+}
+
+// The calling thread's own schedstat, kept open and read again from its start.
+double ThreadCpuSeconds() {
+  static const HANDLE self = OpenToRead(L"Z:\\proc\\thread-self\\schedstat");
+  double seconds = 0;
+  if (self != INVALID_HANDLE_VALUE && SchedstatSeconds(self, seconds)) return seconds;
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  return Seconds(kernel, user);
 }
 
 bool DeviceOnCom1() { return std::getenv("ZANBREL_LOG_BENCH_COM1") != nullptr; }
