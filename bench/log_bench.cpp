@@ -2,14 +2,15 @@
 // memory, and what a status poll costs while the log is long.
 //
 //   zanbrel-log-bench [--sizes 1000,10000,100000,1000000] [--timed N] [--polls N] [--poll-lines N]
-//                     [--poll-apart]
+//                     [--poll-apart] [--lines day|table|three]
 //
 // The tool's own TMain, shown by the platform's backend, its lines added through Memo1's Lines as
-// the decoder adds them: the answer table's lines in turn, so that a line has the log's own mix of
-// lengths. For each size the log is filled to it (without drawing), then N more lines (--timed,
-// default 200) are added one at a time, each followed by drawing the window to its end; the median
-// of those is the cost of one more line. The heap in use at each size, against the heap at the first
-// size, gives the memory a line takes, beside the line's own bytes (UTF-8, no line break).
+// the decoder adds them, from the answer table's texts (--lines, see Mix below: a bench day's walk by
+// default). For each size the log is filled to it, the event loop handling what is waiting every 500
+// lines (a paint among it), then N more lines (--timed, default 200) are added one at a time, each
+// followed by drawing the window to its end; the median of those is the cost of one more line, beside
+// the median CPU the window's thread spent on it. The heap in use at each size, against the heap at
+// the first size, gives the memory a line takes, beside the line's own bytes (UTF-8, no line break).
 //
 // With COM1 mapped to a device (the simulator; see DeviceOnCom1) and --polls N (default 100; 0 leaves it
 // out), the window connects and polls on its own timer: N polls with an empty log, then N with --poll-lines
@@ -180,7 +181,8 @@ std::vector<SizeFigures> MeasureSizes(const Options& options) {
       f.lineBytes = static_cast<double>(bytesSinceFirst) / added;
     }
     figures.push_back(f);
-    std::fprintf(stderr, "log-bench: %ld lines, one more %.3f ms\n", f.lines, f.lineMs);
+    std::fprintf(stderr, "log-bench: %ld lines, filling %.2f µs a line, one more %.3f ms\n", f.lines,
+                 f.fillUs, f.lineMs);
   }
   return figures;
 }
