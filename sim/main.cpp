@@ -1,6 +1,7 @@
 // id003-sim: a banknote validator speaking ID-003 on a pseudo-terminal.
 //
-//   id003-sim [--link PATH] [--script FILE] [--trace FILE] [--delay MS] [--seed N] [identity options]
+//   id003-sim [--link PATH] [--script FILE] [--trace FILE] [--delay MS] [--line KIND] [--latency MS]
+//             [--seed N] [identity options]
 //   id003-sim --help | --version
 //
 // Prints the device's path first on standard output, then one line for each command it takes. The
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "command.h"
 #include "simulator.h"
@@ -64,6 +66,29 @@ const Option kOptions[] = {
        const auto ms = sim::ParseCount(v, 0, 60000);
        if (!ms) return "--delay wants milliseconds, 0 to 60000";
        o.delayMs = *ms;
+       return Sound();
+     }},
+    {"--line", "KIND", "how the line carries bytes: answers (the default: the host's frames taken as they\n"
+                       "are read, answers at 9600 8E1), real (both ways at 9600 8E1: a frame of the host's\n"
+                       "whole when its last byte would have come in), instant (answers written whole)",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const std::pair<const char*, sim::Line> kinds[] = {
+           {"answers", sim::Line::kAnswers}, {"real", sim::Line::kReal}, {"instant", sim::Line::kInstant}};
+       for (const auto& [name, kind] : kinds) {
+         if (v != name) continue;
+         o.line = kind;
+         o.lineGiven = true;
+         return Sound();
+       }
+       return "--line wants answers, real or instant";
+     }},
+    {"--latency", "MS", "a USB adapter on the host's side: what the device sends is handed over every MS\n"
+                        "ms (1 to 255) on a free-running timer, at once when 62 bytes are held; the line\n"
+                        "is real unless --line says otherwise",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       const auto ms = sim::ParseCount(v, 1, 255);
+       if (!ms) return "--latency wants milliseconds, 1 to 255";
+       o.latencyMs = *ms;
        return Sound();
      }},
     {"--seed", "N", "seed for noise, garbage and flood bytes",
@@ -148,6 +173,8 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Refuse("missing value after " + word);
     if (const auto wrong = option->apply(options, argv[++i])) return Refuse(*wrong);
   }
+  // An adapter sits on a real line.
+  if (options.latencyMs > 0 && !options.lineGiven) options.line = sim::Line::kReal;
   for (const sim::Bytes* text : {&options.identity.version, &options.identity.boot})
     if (text->size() > sim::kMaxFrame - 5) return Refuse("a version text holds at most 250 bytes");
 

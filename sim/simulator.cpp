@@ -161,6 +161,8 @@ void Simulator::Unplug() {
   RemoveLink();
   line_.clear();
   reader_.Reset();
+  inbound_.clear();
+  adapter_.clear();
 }
 
 // The link is held by a name in the abstract socket namespace made of its absolute path: the system
@@ -235,11 +237,13 @@ void Simulator::RemoveLink() {
 // --- the loop ----------------------------------------------------------------------------------------
 
 void Simulator::Step(Clock::time_point now) {
+  TakeHostBytes(now);
   std::vector<FrameReader::Event> events;
   reader_.Expire(now, events);
   HandleHostEvents(events, now);
   RunCommands(now);
   Transmit(now);
+  if (!adapter_.empty() && now >= adapterDue_) FlushAdapter(adapter_.size());
 }
 
 std::optional<Simulator::Clock::time_point> Simulator::NextDeadline() const {
@@ -248,14 +252,18 @@ std::optional<Simulator::Clock::time_point> Simulator::NextDeadline() const {
     if (!next || t < *next) next = t;
   };
   if (auto t = reader_.Deadline()) consider(*t);
+  if (!inbound_.empty()) consider(inbound_.front().second);
+  if (!adapter_.empty()) consider(adapterDue_);
   for (const Source* s : {&stdin_, &script_})
     if (!s->lines.empty()) consider(s->resumeAt);
   if (!line_.empty()) {
     const Chunk& c = line_.front();
-    if (c.sent == 0)
+    // A real line hands a byte over when its last bit has gone, one byte time after it started.
+    const long ahead = options_.line == Line::kReal ? 1 : 0;
+    if (!c.started)
       consider(std::max(c.notBefore, lineFree_));
     else
-      consider(c.start + kByteTime * static_cast<long>(c.sent));
+      consider(c.start + kByteTime * (static_cast<long>(c.sent) + ahead));
   }
   if (master_ >= 0 && Clock::now() < hostQuietUntil_) consider(hostQuietUntil_);
   return next;
@@ -303,9 +311,29 @@ void Simulator::ReadHost(Clock::time_point now) {
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) hostQuietUntil_ = now + 50ms;
     return;
   }
+  if (options_.line == Line::kReal) {
+    // Each byte starts on the line when the one before it has gone, and is whole a byte time later.
+    for (ssize_t i = 0; i < n; ++i) {
+      inboundFree_ = std::max(now, inboundFree_) + kByteTime;
+      inbound_.emplace_back(buffer[i], inboundFree_);
+    }
+    return;
+  }
   std::vector<FrameReader::Event> events;
   reader_.Feed(buffer, static_cast<std::size_t>(n), now, events);
   HandleHostEvents(events, now);
+}
+
+void Simulator::TakeHostBytes(Clock::time_point now) {
+  // One byte at a time, each at the time it came in: a frame is stamped, and answered, from the moment
+  // its last byte arrived.
+  std::vector<FrameReader::Event> events;
+  while (!inbound_.empty() && inbound_.front().second <= now) {
+    const auto [byte, at] = inbound_.front();
+    inbound_.pop_front();
+    reader_.Feed(&byte, 1, at, events);
+    HandleHostEvents(events, at);
+  }
 }
 
 void Simulator::ReadStdin() {
@@ -365,7 +393,7 @@ void Simulator::QueueAnswer(const Bytes& frame, Clock::time_point now) {
     line_.push_back({tail, due + kSplitGap, "# split tail " + Hex(tail)});
     end += kSplitGap;
   } else {
-    line_.push_back({frame, due, "dev " + Hex(frame)});
+    line_.push_back({frame, due, "dev " + Hex(frame), options_.line == Line::kInstant});
   }
   if (noise_) {
     std::uniform_int_distribution<int> count(1, 3), gap(20, 60);
@@ -374,32 +402,34 @@ void Simulator::QueueAnswer(const Bytes& frame, Clock::time_point now) {
   }
 }
 
-void Simulator::QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool whole) {
+void Simulator::QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool flood) {
   Bytes bytes(count);
   std::uniform_int_distribution<int> byte(0, 255);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random_));
-  line_.push_back({bytes, notBefore, std::string("dev ") + label + " " + Hex(bytes), whole});
+  const bool whole = flood || options_.line == Line::kInstant;
+  line_.push_back({bytes, notBefore, std::string("dev ") + label + " " + Hex(bytes), whole, flood});
 }
 
 void Simulator::Transmit(Clock::time_point now) {
   if (master_ < 0) return;
   for (;;) {
     // The flood keeps one chunk of its own queued behind whatever else is to go.
-    if (flood_ && std::none_of(line_.begin(), line_.end(), [](const Chunk& c) { return c.whole; }))
+    if (flood_ && std::none_of(line_.begin(), line_.end(), [](const Chunk& c) { return c.flood; }))
       QueueRandom(kFloodChunk, now, "flood", true);
     if (line_.empty()) return;
     Chunk& c = line_.front();
-    if (c.sent == 0) {
+    if (!c.started) {
       if (std::max(c.notBefore, lineFree_) > now) return;
+      c.started = true;
       c.start = now;
       if (!c.trace.empty()) Trace(now, c.trace);
     }
+    const std::size_t ahead = options_.line == Line::kReal ? 0 : 1;
     const std::size_t due =
         c.whole ? c.bytes.size()
-                : std::min(c.bytes.size(), static_cast<std::size_t>((now - c.start) / kByteTime) + 1);
+                : std::min(c.bytes.size(), static_cast<std::size_t>((now - c.start) / kByteTime) + ahead);
     if (due > c.sent) {
-      const ssize_t n = write(master_, c.bytes.data() + c.sent, due - c.sent);
-      const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+      const std::size_t written = ToHost(c.bytes.data() + c.sent, due - c.sent, now);
       c.dropped += due - c.sent - written;  // the pseudo-terminal is full: the bytes are lost
       c.sent = due;
     }
@@ -408,6 +438,32 @@ void Simulator::Transmit(Clock::time_point now) {
     if (c.dropped) Trace(now, "# dropped " + std::to_string(c.dropped));
     line_.pop_front();
   }
+}
+
+// What the device's line delivers to the host: straight into the pseudo-terminal, or into the
+// adapter, which hands a full packet over at once and the rest on its next tick. The bytes taken.
+std::size_t Simulator::ToHost(const std::uint8_t* bytes, std::size_t count, Clock::time_point now) {
+  if (options_.latencyMs <= 0) {
+    const ssize_t n = write(master_, bytes, count);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  if (adapter_.empty()) adapterDue_ = NextTick(now);
+  adapter_.insert(adapter_.end(), bytes, bytes + count);
+  while (adapter_.size() >= kAdapterPacket) FlushAdapter(kAdapterPacket);
+  return count;
+}
+
+void Simulator::FlushAdapter(std::size_t upTo) {
+  const ssize_t n = write(master_, adapter_.data(), upTo);
+  const std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (written < upTo) Trace(Clock::now(), "# dropped " + std::to_string(upTo - written));
+  adapter_.erase(adapter_.begin(), adapter_.begin() + static_cast<long>(upTo));
+}
+
+// The adapter's timer runs free from the start, whatever the bytes do: the first tick after `after`.
+Simulator::Clock::time_point Simulator::NextTick(Clock::time_point after) const {
+  const Clock::duration period = std::chrono::milliseconds(options_.latencyMs);
+  return start_ + ((after - start_) / period + 1) * period;
 }
 
 // --- the operator ------------------------------------------------------------------------------------

@@ -8,7 +8,16 @@
 // The line: what the device sends goes into a queue of chunks (answers, noise, garbage, flood) that
 // leaves at 9600 baud 8E1, one byte every 11/9600 s, an answer no sooner than the answer delay after
 // the host's frame came in. The master is non-blocking; what the pseudo-terminal cannot take is dropped,
-// as bytes are lost on a line nobody reads.
+// as bytes are lost on a line nobody reads. How the line carries bytes is one of three kinds:
+//   kAnswers  (the default) the host's bytes are taken as they are read; each byte of an answer is
+//             handed over as it starts on the line
+//   kReal     a real line both ways: a byte the host writes arrives one byte time after the line is
+//             free for it, so a frame is whole only when its last byte would have come in; a byte of an
+//             answer is handed over when its last bit has gone
+//   kInstant  the host's bytes taken as they are read, each answer handed over whole
+// With an adapter (--latency MS, a USB serial adapter on the host's side) the bytes the device sends
+// are held and handed over on the adapter's free-running timer, every MS ms from the start, or at once
+// when it holds a full packet of kAdapterPacket bytes.
 //
 // The device side stays usable while the host closes and reopens it: the simulator holds the slave
 // open itself (never reading it), so the master sees no hang-up. `unplug` closes both sides, so the
@@ -25,12 +34,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device.h"
@@ -38,11 +49,20 @@
 
 namespace sim {
 
+enum class Line { kAnswers, kReal, kInstant };
+
+// A USB serial adapter hands over at most this many received bytes in one packet (64 less its two
+// status bytes); it sends a full packet at once, without waiting for its timer.
+inline constexpr std::size_t kAdapterPacket = 62;
+
 struct Options {
   std::string link;    // a symbolic link kept pointing at the device side
   std::string script;  // commands to run, with `wait MS` between them
   std::string trace;   // the trace file; standard error when empty
   long delayMs = 5;    // answer delay
+  Line line = Line::kAnswers;
+  bool lineGiven = false;
+  long latencyMs = 0;  // an adapter's latency timer; 0 for none
   std::optional<unsigned> seed;
   Identity identity = Identity::Defaults();
 };
@@ -84,8 +104,10 @@ class Simulator {
     Bytes bytes;
     Clock::time_point notBefore;
     std::string trace;   // written to the trace when the first byte goes out
-    bool whole = false;  // written in one go, then the line is busy for its length (the flood)
+    bool whole = false;  // written in one go, then the line is busy for its length
+    bool flood = false;  // the flood's own chunk
     std::size_t sent = 0;
+    bool started = false;  // its first byte is on the line
     std::size_t dropped = 0;
     Clock::time_point start{};
   };
@@ -108,8 +130,12 @@ class Simulator {
   void ReadStdin();
   void HandleHostEvents(std::vector<FrameReader::Event>& events, Clock::time_point now);
   void QueueAnswer(const Bytes& frame, Clock::time_point now);
-  void QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool whole);
+  void QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool flood);
   void Transmit(Clock::time_point now);
+  void TakeHostBytes(Clock::time_point now);
+  std::size_t ToHost(const std::uint8_t* bytes, std::size_t count, Clock::time_point now);
+  void FlushAdapter(std::size_t upTo);
+  Clock::time_point NextTick(Clock::time_point after) const;
   void RunCommands(Clock::time_point now);
   void Execute(const std::string& line, Source& source, Clock::time_point now);
   void Taken(const std::string& what, const std::string& note = "");
@@ -158,6 +184,12 @@ class Simulator {
 
   std::deque<Chunk> line_;
   Clock::time_point lineFree_{};
+  // On a real line: the host's bytes on their way, each with the time its last bit comes in.
+  std::deque<std::pair<std::uint8_t, Clock::time_point>> inbound_;
+  Clock::time_point inboundFree_{};
+  // The adapter: the bytes it holds and the tick that hands them over.
+  Bytes adapter_;
+  Clock::time_point adapterDue_{};
 
   Source stdin_{"stdin", {}, {}};
   Source script_{"script", {}, {}};

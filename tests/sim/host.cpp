@@ -60,6 +60,17 @@ Bytes Host::ReadBytes(std::size_t count, std::chrono::milliseconds limit) {
   return bytes;
 }
 
+std::vector<Host::Arrival> Host::ReadArrivals(std::size_t count, std::chrono::milliseconds limit) {
+  std::vector<Arrival> arrivals;
+  const auto end = Clock::now() + limit;
+  std::size_t got = 0;
+  for (; got < count && Fill(end); buffer_.clear()) {
+    arrivals.push_back({Clock::now(), buffer_.size()});
+    got += buffer_.size();
+  }
+  return arrivals;
+}
+
 Bytes Host::ReadFrame(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   do {

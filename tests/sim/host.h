@@ -7,11 +7,13 @@
 //   ReadFrame      the next whole frame by its LNG, bytes before an FCh skipped; empty on timeout
 //   Exchange       a frame written and the answer read
 //   ReadBytes      what arrives until a count of bytes has come or a bound passes
+//   ReadArrivals   the same, read as it comes: when each read returned and how many bytes it had
 //   SeesHangUp     waits for the device side to go away: a read fails or hangs up
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "sim_process.h"
 #include "wire.h"
@@ -31,6 +33,12 @@ class Host {
     return ReadFrame();
   }
   wire::Bytes ReadBytes(std::size_t count, std::chrono::milliseconds limit = SimProcess::kPatience);
+  struct Arrival {
+    std::chrono::steady_clock::time_point at;
+    std::size_t count;
+  };
+  std::vector<Arrival> ReadArrivals(std::size_t count,
+                                    std::chrono::milliseconds limit = SimProcess::kPatience);
   bool SeesHangUp(std::chrono::milliseconds limit = SimProcess::kPatience);
 
  private:

@@ -528,3 +528,77 @@ TEST(Faults, LineFaultsOnCommand) {
 }
 
 }  // namespace
+
+// How the line carries bytes, seen from the host: when the version answer (46 bytes, 52.7 ms at 9600
+// 8E1) is complete after its request, in how many reads it comes, and that every read an adapter
+// hands over before its last is a whole packet when its timer is longer than a packet's line time.
+TEST(Line, EachKindCarriesTheVersionAnswerAsItsLineWould) {
+  constexpr double kByteMs = 11'000.0 / 9600;
+  struct Case {
+    std::vector<std::string> args;
+    double firstAtLeastMs, lastAtLeastMs;  // after the request was written
+    std::size_t fewestReads, mostReads;
+  };
+  const Case cases[] = {
+      // Today's: the request taken at once, each byte handed over as it starts.
+      {{}, 5, 5 + 45 * kByteMs, 2, 46},
+      // A real line: the request's 5 bytes first, each answer byte when its last bit has gone.
+      {{"--line", "real"}, 5 + 6 * kByteMs, 5 + 51 * kByteMs, 2, 46},
+      {{"--line", "instant"}, 5, 5, 1, 1},
+      // An adapter's 16 ms timer: 52.7 ms of answer in four or five of its ticks.
+      {{"--latency", "16"}, 5 + 6 * kByteMs, 5 + 51 * kByteMs, 3, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "answers" : c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--delay", "5"});
+    SimProcess sim(args);
+    Host host(sim.DevicePath());
+    ASSERT_TRUE(host.Ok());
+    const auto sent = Clock::now();
+    host.Write(Frame({0x88}));
+    const auto arrivals = host.ReadArrivals(46);
+    ASSERT_FALSE(arrivals.empty());
+    std::size_t total = 0;
+    for (const auto& a : arrivals) total += a.count;
+    EXPECT_EQ(total, 46u);
+    const auto ms = [&](Clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(t - sent).count();
+    };
+    EXPECT_GE(ms(arrivals.front().at), c.firstAtLeastMs);
+    EXPECT_GE(ms(arrivals.back().at), c.lastAtLeastMs);
+    EXPECT_GE(arrivals.size(), c.fewestReads);
+    EXPECT_LE(arrivals.size(), c.mostReads);
+  }
+  // A 255 ms timer: 200 bytes take 229 ms on the line, so the adapter sends packets of 62 as they fill,
+  // and the last 14 on its tick.
+  SimProcess sim({"--latency", "255", "--seed", "3"});
+  Host host(sim.DevicePath());
+  ASSERT_TRUE(host.Ok());
+  EXPECT_EQ(sim.Command("garbage 200"), "ok garbage 200");
+  std::size_t total = 0;
+  for (const auto& a : host.ReadArrivals(200)) {
+    total += a.count;
+    if (total < 200) EXPECT_EQ(total % 62, 0u) << "a read of " << a.count << " at " << total;
+  }
+  EXPECT_EQ(total, 200u);
+}
+
+// On a real line the device stamps a frame when its last byte came in, and answers the delay after
+// that: a status request takes 5.7 ms of line before the simulator has it.
+TEST(Line, ARealLineTakesTheHostsFrameAtLineSpeed) {
+  SimProcess sim({"--line", "real", "--delay", "20"});
+  Host host(sim.DevicePath());
+  ASSERT_TRUE(host.Ok());
+  const auto sent = Clock::now();
+  EXPECT_EQ(Hex(host.Exchange(Frame({0x11}))), Hex(Frame({0x40})));
+  EXPECT_GE(Clock::now() - sent, std::chrono::microseconds(5 * 1146 + 20'000 + 5 * 1146));
+  const auto trace = sim.Trace();
+  std::vector<TraceLine> frames;
+  for (const TraceLine& line : trace)
+    if (line.who != "#") frames.push_back(line);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].who, "host");
+  EXPECT_EQ(frames[1].who, "dev");
+  EXPECT_GE(frames[1].ms - frames[0].ms, 19.5);
+}
