@@ -1,5 +1,7 @@
 #include "link/link.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -15,6 +17,11 @@ base::Listeners<Direction, const Byte*, std::size_t>& Taps() {
   return taps;
 }
 
+base::Listeners<const ReceiveMark&>& Marks() {
+  static base::Listeners<const ReceiveMark&> marks;
+  return marks;
+}
+
 // Keeps the first failure of a write or read that says the device is gone.
 void NoteFailure(TLinkState& link) {
   const DWORD error = ::GetLastError();
@@ -23,6 +30,7 @@ void NoteFailure(TLinkState& link) {
 }  // namespace
 
 base::Subscription TapLine(LineTap tap) { return Taps().Subscribe(std::move(tap)); }
+base::Subscription TapReceive(ReceiveTap tap) { return Marks().Subscribe(std::move(tap)); }
 
 void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
@@ -43,9 +51,37 @@ void Receive(TLinkState& link) {
   if (PortLost(link)) return;
   ::Sleep(kReceivePauseMs);
   DWORD received = 0;
-  if (!comm::port::ReadFile(link.PortHandle, link.ExchangeBuffer, kReceiveMaxBytes, &received, nullptr))
+  Byte* const buffer = link.ExchangeBuffer;
+  if (!comm::port::ReadFile(link.PortHandle, buffer, kReceiveMaxBytes, &received, nullptr)) {
     NoteFailure(link);
-  if (received > 0) Taps().Notify(Direction::Received, link.ExchangeBuffer, received);
+  } else if (received >= 2 && buffer[0] == kSync && buffer[1] >= kMinFrameLength && buffer[1] > received) {
+    // The head of a frame: the port is asked for just its rest, for as long as the rest takes on the
+    // line and the margin, and then set back to returning at once.
+    ReceiveMark mark;
+    mark.waited = true;
+    mark.missing = std::min<DWORD>(buffer[1], kReceiveMaxBytes) - received;
+    COMMTIMEOUTS wait = link.PortTimeouts;
+    wait.ReadIntervalTimeout = 0;
+    wait.ReadTotalTimeoutMultiplier = 0;
+    wait.ReadTotalTimeoutConstant = LineTimeMs(mark.missing) + kFrameRestMarginMs;
+    const auto start = std::chrono::steady_clock::now();
+    if (comm::port::SetCommTimeouts(link.PortHandle, &wait)) {
+      if (!comm::port::ReadFile(link.PortHandle, buffer + received, mark.missing, &mark.late, nullptr))
+        NoteFailure(link);
+      comm::port::SetCommTimeouts(link.PortHandle, &link.PortTimeouts);
+    }
+    mark.waitedMs = static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+    received += mark.late;
+    Marks().Notify(mark);
+  } else if (received > 0 && buffer[0] != kSync) {
+    ReceiveMark mark;
+    mark.notFrame = true;
+    mark.first = buffer[0];
+    Marks().Notify(mark);
+  }
+  if (received > 0) Taps().Notify(Direction::Received, buffer, received);
 }
 
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {

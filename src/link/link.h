@@ -11,6 +11,15 @@
 //   SendFrame, Receive, (read), Clear the software version
 // In the last two an absent answer leaves the frame just sent in the buffer (length 5).
 //
+// A receive that finds the head of a frame whose rest has not come yet waits for the rest: when the
+// read's bytes begin with FCh and the length byte after it promises more than arrived, one more read
+// asks the port for just the missing bytes, bounded by the time they take on the line (11 bits a byte
+// at 9600 baud, 1.146 ms) plus kFrameRestMarginMs. Without that wait the tail of a long answer (the
+// software version's 46 bytes take 52.7 ms of line behind a 5.7 ms request) would stay in the port
+// and be read as the next answer, its bytes as statuses the device never sent. A whole answer, an
+// empty read, a read that does not begin with FCh and a length byte below 5 are taken as they are,
+// with no wait and no other call on the port; bytes beyond the frame stay in the port as ever.
+//
 // Results of the port operations are not examined, with two exceptions: OpenPort says whether the
 // port could be opened, and why not, so that the window never shows a port it does not have as
 // connected; and a write or read that fails because the device is gone (comm::PortLost: a pulled
@@ -20,12 +29,15 @@
 //
 //   SendFrame    copy a stored frame into the buffer and write it in one write call
 //   ClearBuffer  zero all 256 bytes
-//   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0
+//   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0 (and the
+//                rest of a frame it has begun, bounded)
 //   OpenPort     open a port by name or path exclusively, set the read-interval timeout and 9600 8E1
 //   ClosePort    release the port; PortHandle becomes invalid
 //   PortLost     whether the open port's device has gone since it was opened
 //   TapLine      hear every write the port took and every read that returned bytes (a record of the line),
 //                for as long as the subscription it gives is held
+//   TapReceive   hear what a receive saw beyond its bytes: that it waited for a frame's rest, and how
+//                long; that its first byte was not FCh
 #pragma once
 
 #include <cstddef>
@@ -51,6 +63,14 @@ namespace devlink {
 
 inline constexpr DWORD kReceivePauseMs = 65;    // the device answers within this time after a request
 inline constexpr DWORD kReceiveMaxBytes = 255;  // byte 255 of the buffer is never written by a receive
+inline constexpr Byte kSync = 0xFC;             // the first byte of every frame
+inline constexpr Byte kMinFrameLength = 5;      // SYNC, LNG, one byte, two check bytes
+// The wait for a frame's rest, beyond its bytes' line time: a USB serial adapter hands its bytes over
+// on a latency timer, 16 ms by default, so the last of them may reach the system that much after they
+// came off the line; 4 ms more for the adapter's USB frame and the system's scheduling.
+inline constexpr DWORD kFrameRestMarginMs = 16 + 4;
+// The line time of `bytes` at 9600 baud, 11 bits each (start, 8 data, parity, stop), rounded up.
+constexpr DWORD LineTimeMs(DWORD bytes) { return (bytes * 11 * 1000 + 9600 - 1) / 9600; }
 
 struct OpenResult {
   bool opened = false;
@@ -66,6 +86,21 @@ struct OpenResult {
 enum class Direction { Sent, Received };
 using LineTap = std::function<void(Direction direction, const Byte* bytes, std::size_t count)>;
 base::Subscription TapLine(LineTap tap);
+
+// What a receive saw beyond its bytes. `waitedMs` and `late` when it waited for a frame's rest: how
+// long, and how many bytes came in that wait (whole when late is the length byte's promise less what
+// the first read took); `notFrame` when its first byte was not FCh (the tail of an earlier answer, or
+// noise).
+struct ReceiveMark {
+  bool waited = false;
+  DWORD waitedMs = 0;
+  DWORD late = 0;     // bytes that came during the wait
+  DWORD missing = 0;  // bytes the length byte promised beyond the first read
+  bool notFrame = false;
+  Byte first = 0;
+};
+using ReceiveTap = std::function<void(const ReceiveMark& mark)>;
+base::Subscription TapReceive(ReceiveTap tap);
 
 void SendFrame(TLinkState& link, const StoredFrame& frame);
 void ClearBuffer(TLinkState& link);

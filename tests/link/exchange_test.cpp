@@ -1,5 +1,7 @@
 // The three steps and the three exchange patterns, with the test playing the device.
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,89 @@ TEST_F(Exchange, MoreThanTwoHundredFiftyFiveBytesWaitingAreTakenInTurn) {
   devlink::Receive(link);
   EXPECT_EQ(Head(45), Bytes(flood.begin() + 255, flood.end()));
   EXPECT_EQ(link.ExchangeBuffer[45], 0);
+}
+
+// A read that begins a frame whose rest has not come: the receive waits for the rest, up to its line
+// time and the margin, and takes just the frame; every other read is taken as it is, without a wait.
+TEST_F(Exchange, AFrameBegunIsWaitedForUntilWholeOrItsLineTimeHasPassed) {
+  const auto bytes = [](std::size_t n, Byte from) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<Byte>(from + i);
+    return b;
+  };
+  const auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Bytes version = join(Bytes{0xFC, 0x2E}, bytes(44, 0x30));
+  const Bytes longest = join(Bytes{0xFC, 0xFF}, bytes(253, 0x01));  // 255 bytes: all a receive takes
+  const Bytes idling = Frame({0x11});
+  struct Case {
+    const char* name;
+    Bytes head;     // there before the pause ends
+    Bytes rest;     // written 10 ms after it
+    Bytes taken;    // what the receive takes
+    bool waited;    // whether it waited, and with a mark; else no mark but notFrame's
+    DWORD late;     // bytes the wait took
+    DWORD missing;  // bytes the length byte promised beyond the head
+    bool notFrame;
+    int atLeastMs;  // the receive's time, at least (past the pause)
+  };
+  const DWORD never = devlink::LineTimeMs(26) + devlink::kFrameRestMarginMs;
+  const Bytes head20(version.begin(), version.begin() + 20), rest26(version.begin() + 20, version.end());
+  // clang-format off
+  const Case cases[] = {
+      {"the version's rest", head20, rest26, version, true, 26, 26, false, 10},
+      {"a rest that never comes", head20, {}, head20, true, 0, 26, false, static_cast<int>(never)},
+      {"bytes beyond the frame stay", Bytes{0xFC, 0x07, 0x88, 0x41}, join(Bytes{0x42, 0x43, 0x44}, idling),
+       Bytes{0xFC, 0x07, 0x88, 0x41, 0x42, 0x43, 0x44}, true, 3, 3, false, 10},
+      {"255 bytes at most", Bytes(longest.begin(), longest.begin() + 100), Bytes(longest.begin() + 100, longest.end()),
+       longest, true, 155, 155, false, 10},
+      {"a whole answer", idling, {}, idling, false, 0, 0, false, 0},
+      {"a tail", Bytes{0x31, 0x35, 0xB4, 0x9B}, {}, Bytes{0x31, 0x35, 0xB4, 0x9B}, false, 0, 0, true, 0},
+      {"a length byte below 5", Bytes{0xFC, 0x03, 0x11}, Bytes{0x27}, Bytes{0xFC, 0x03, 0x11}, false, 0, 0, false, 0},
+      {"SYNC alone", Bytes{0xFC}, Bytes{0x05}, Bytes{0xFC}, false, 0, 0, false, 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<devlink::ReceiveMark> marks;
+    const base::Subscription heard =
+        devlink::TapReceive([&marks](const devlink::ReceiveMark& mark) { marks.push_back(mark); });
+    std::memset(link.ExchangeBuffer, 0xEE, sizeof link.ExchangeBuffer);
+    pty.Write(c.head);
+    const auto start = Clock::now();
+    std::thread device([&] {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(devlink::kReceivePauseMs + 10));
+      if (!c.rest.empty()) pty.Write(c.rest);
+    });
+    devlink::Receive(link);
+    const auto took = Clock::now() - start;
+    device.join();
+    EXPECT_EQ(Head(static_cast<int>(c.taken.size())), c.taken);
+    for (std::size_t i = c.taken.size(); i < 256; ++i) ASSERT_EQ(link.ExchangeBuffer[i], 0xEE) << i;
+    EXPECT_GE(took, std::chrono::milliseconds(devlink::kReceivePauseMs + c.atLeastMs));
+    ASSERT_EQ(marks.size(), c.waited || c.notFrame ? 1u : 0u);
+    if (!marks.empty()) {
+      EXPECT_EQ(marks[0].waited, c.waited);
+      EXPECT_EQ(marks[0].notFrame, c.notFrame);
+      EXPECT_EQ(marks[0].late, c.late);
+      EXPECT_EQ(marks[0].missing, c.missing);
+      if (c.notFrame) {
+        EXPECT_EQ(marks[0].first, c.head[0]);
+      }
+    }
+    // What the receive did not take is the next one's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    devlink::ClearBuffer(link);
+    devlink::Receive(link);
+    Bytes left = join(c.head, c.rest);
+    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(c.taken.size()));
+    EXPECT_EQ(Head(static_cast<int>(left.size())), left);
+    if (left.empty()) {
+      EXPECT_EQ(link.ExchangeBuffer[0], 0);
+    }
+  }
 }
 
 TEST_F(Exchange, WithNoPortOpenNothingIsWrittenAndNothingRead) {
