@@ -31,6 +31,7 @@ bool Recording::Open(const Options& options, std::string& error) {
 
 void Recording::Discard() {
   lostHeard_.Reset();
+  marksHeard_.Reset();
   lineHeard_.Reset();
   logHeard_.Reset();
   log_.Discard();
@@ -54,6 +55,17 @@ void Recording::Attach(TMain& window) {
     lineHeard_ = devlink::TapLine([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
       Write(trace_, kTrace,
             (direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
+    });
+    // A receive that waited for a frame's rest, or read something that is not a frame's head: said
+    // before the RX line of its bytes.
+    marksHeard_ = devlink::TapReceive([this](const devlink::ReceiveMark& mark) {
+      if (mark.waited)
+        Write(trace_, kTrace,
+              "WAIT " + std::to_string(mark.waitedMs) + " ms for the frame's rest: " +
+                  std::to_string(mark.late) + " of " + std::to_string(mark.missing) + " bytes");
+      if (mark.notFrame)
+        Write(trace_, kTrace,
+              "NOT A FRAME: the read begins with " + record::HexBytes(&mark.first, 1) + "h, not FCh");
     });
     lostHeard_ = window.ListenToPortLost(
         [this](const std::string&, const std::string& reason) { Write(trace_, kTrace, "LOST " + reason); });
