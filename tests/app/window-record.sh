@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# window-record.sh ZANBREL ID003_SIM: the window program with --log and --trace, on the X display it is
-# given (with-xvfb.sh), against the simulator behind COM1. Clicks Connect, has the simulator take a bill,
-# and checks that the log file holds the log's lines as they came and the trace the frames the device
-# heard. HOME is a folder of its own: FLTK writes its preferences there.
+# window-record.sh ZANBREL ID003_SIM [SIMULATOR OPTIONS...]: the window program with --log and --trace,
+# on the X display it is given (with-xvfb.sh), against the simulator behind COM1. Clicks Connect, has
+# the simulator take a bill, and checks that the log file holds the log's lines as they came and the
+# trace the frames the device heard. HOME is a folder of its own: FLTK writes its preferences there.
+# With simulator options (a real line, an adapter, a slower device) the log must be the connect's lines
+# exactly, and the window must have sent no acknowledgement (no Vend valid came).
 set -uo pipefail
 zanbrel=$1
 simulator=$2
+shift 2
+sim_options=("$@")
 . "$(dirname "$0")/../support/e2e.sh"
 show_failure() {
   for f in log trace sim.trace; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
-coproc SIM { exec "$simulator" --link "$work/com1" --trace "$work/sim.trace" 2>/dev/null; }
+coproc SIM { exec "$simulator" --link "$work/com1" --trace "$work/sim.trace" "${sim_options[@]}" 2>/dev/null; }
 sim_pid=$SIM_PID
 read -r -t 10 _ <&"${SIM[0]}" || fail "the simulator did not start"
 
@@ -32,6 +36,20 @@ wait_for 20 logged 'Распознана купюра, канал 62, деном
 stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
 grep -Evq "$stamp" "$work/log" && fail "a log line without its time"
 [ "$(head -1 "$work/log" | cut -c25-)" = 'Подано питание (Power Up) - 40h' ] || fail "the log file does not begin with Power Up"
+if [ ${#sim_options[@]} -gt 0 ]; then
+  expected='Подано питание (Power Up) - 40h
+Подтверждено (ACK) - 50h
+Получение версии ПО (Getting Version) - 88h
+Получение версии загрузчика (Getting Boot version) - 89h
+Получение списка купюр (Currency assign) - 8Ah
+Инициализация (Initialize) - 1Bh
+Включен (Idling) - 11h
+Принятие (Accepting) - 12h
+Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h'
+  [ "$(cut -c25- "$work/log")" = "$expected" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
+  grep -q ' TX FC 05 50 AA 05$' "$work/trace" && fail "an acknowledgement the device did not ask for"
+  grep -q ' NOT A FRAME' "$work/trace" && fail "a read that was not the head of a frame"
+fi
 # The program ends (as a killed one does: the files lose nothing); the device has heard the last frame
 # a moment later.
 kill "$exe_pid"
