@@ -579,7 +579,9 @@ TEST(Line, EachKindCarriesTheVersionAnswerAsItsLineWould) {
   std::size_t total = 0;
   for (const auto& a : host.ReadArrivals(200)) {
     total += a.count;
-    if (total < 200) EXPECT_EQ(total % 62, 0u) << "a read of " << a.count << " at " << total;
+    if (total < 200) {
+      EXPECT_EQ(total % 62, 0u) << "a read of " << a.count << " at " << total;
+    }
   }
   EXPECT_EQ(total, 200u);
 }
