@@ -17,9 +17,9 @@ base::Listeners<Direction, const Byte*, std::size_t>& Taps() {
   return taps;
 }
 
-base::Listeners<const ReceiveMark&>& Marks() {
-  static base::Listeners<const ReceiveMark&> marks;
-  return marks;
+base::Listeners<const LinkNote&>& Notes() {
+  static base::Listeners<const LinkNote&> notes;
+  return notes;
 }
 
 // Keeps the first failure of a write or read that says the device is gone.
@@ -30,7 +30,7 @@ void NoteFailure(TLinkState& link) {
 }  // namespace
 
 base::Subscription TapLine(LineTap tap) { return Taps().Subscribe(std::move(tap)); }
-base::Subscription TapReceive(ReceiveTap tap) { return Marks().Subscribe(std::move(tap)); }
+base::Subscription TapNotes(NoteTap tap) { return Notes().Subscribe(std::move(tap)); }
 
 void SendFrame(TLinkState& link, const StoredFrame& frame) {
   const Byte n = frame.Length();
@@ -49,7 +49,7 @@ void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof 
 
 void Receive(TLinkState& link) {
   if (PortLost(link)) return;
-  ::Sleep(kReceivePauseMs);
+  ::Sleep(kReceivePauseMs + comm::port::RoundTripMs(link.PortHandle));
   DWORD received = 0;
   Byte* const buffer = link.ExchangeBuffer;
   if (!comm::port::ReadFile(link.PortHandle, buffer, kReceiveMaxBytes, &received, nullptr)) {
@@ -57,8 +57,7 @@ void Receive(TLinkState& link) {
   } else if (received >= 2 && buffer[0] == kSync && buffer[1] >= kMinFrameLength && buffer[1] > received) {
     // The head of a frame: the port is asked for just its rest, for as long as the rest takes on the
     // line and the margin, and then set back to returning at once.
-    ReceiveMark mark;
-    mark.waited = true;
+    LinkNote mark{LinkNote::kWaited};
     mark.missing = std::min<DWORD>(buffer[1], kReceiveMaxBytes) - received;
     COMMTIMEOUTS wait = link.PortTimeouts;
     wait.ReadIntervalTimeout = 0;
@@ -70,16 +69,15 @@ void Receive(TLinkState& link) {
         NoteFailure(link);
       comm::port::SetCommTimeouts(link.PortHandle, &link.PortTimeouts);
     }
-    mark.waitedMs = static_cast<DWORD>(
+    mark.ms = static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count());
     received += mark.late;
-    Marks().Notify(mark);
+    Notes().Notify(mark);
   } else if (received > 0 && buffer[0] != kSync) {
-    ReceiveMark mark;
-    mark.notFrame = true;
+    LinkNote mark{LinkNote::kNotFrame};
     mark.first = buffer[0];
-    Marks().Notify(mark);
+    Notes().Notify(mark);
   }
   if (received > 0) Taps().Notify(Direction::Received, buffer, received);
 }
@@ -105,6 +103,11 @@ OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   link.PortSettings.Parity = EVENPARITY;
   link.PortSettings.StopBits = ONESTOPBIT;
   comm::port::SetCommState(link.PortHandle, &link.PortSettings);
+  if (const DWORD roundTrip = comm::port::RoundTripMs(link.PortHandle); roundTrip > 0) {
+    LinkNote note{LinkNote::kRoundTrip};
+    note.ms = roundTrip;
+    Notes().Notify(note);
+  }
   return result;
 }
 

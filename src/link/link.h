@@ -20,6 +20,10 @@
 // empty read, a read that does not begin with FCh and a length byte below 5 are taken as they are,
 // with no wait and no other call on the port; bytes beyond the frame stay in the port as ever.
 //
+// For a port whose requests take a while to reach the device (a network port: comm::port::RoundTripMs)
+// the pause is 65 ms plus that round trip, so the device has its 65 ms from the moment a request
+// reaches it, as on a local line.
+//
 // Results of the port operations are not examined, with two exceptions: OpenPort says whether the
 // port could be opened, and why not, so that the window never shows a port it does not have as
 // connected; and a write or read that fails because the device is gone (comm::PortLost: a pulled
@@ -36,8 +40,8 @@
 //   PortLost     whether the open port's device has gone since it was opened
 //   TapLine      hear every write the port took and every read that returned bytes (a record of the line),
 //                for as long as the subscription it gives is held
-//   TapReceive   hear what a receive saw beyond its bytes: that it waited for a frame's rest, and how
-//                long; that its first byte was not FCh
+//   TapNotes     hear what the link saw beyond the bytes: a receive that waited for a frame's rest, and
+//                how long; a read whose first byte was not FCh; a network port's round trip at open
 #pragma once
 
 #include <cstddef>
@@ -87,20 +91,21 @@ enum class Direction { Sent, Received };
 using LineTap = std::function<void(Direction direction, const Byte* bytes, std::size_t count)>;
 base::Subscription TapLine(LineTap tap);
 
-// What a receive saw beyond its bytes. `waitedMs` and `late` when it waited for a frame's rest: how
-// long, and how many bytes came in that wait (whole when late is the length byte's promise less what
-// the first read took); `notFrame` when its first byte was not FCh (the tail of an earlier answer, or
-// noise).
-struct ReceiveMark {
-  bool waited = false;
-  DWORD waitedMs = 0;
-  DWORD late = 0;     // bytes that came during the wait
-  DWORD missing = 0;  // bytes the length byte promised beyond the first read
-  bool notFrame = false;
+// What the link saw beyond the bytes, said before the bytes it is about:
+//   kWaited     a receive waited `ms` for a frame's rest: `late` of the `missing` bytes came (all of
+//               them when the frame came whole)
+//   kNotFrame   a read whose first byte, `first`, is not FCh (the tail of an earlier answer, or noise)
+//   kRoundTrip  a port with a round trip beyond the line's (a network port) was opened: `ms`, which
+//               every receive's pause adds to the 65 ms
+struct LinkNote {
+  enum Kind { kWaited, kNotFrame, kRoundTrip } kind;
+  DWORD ms = 0;
+  DWORD late = 0;
+  DWORD missing = 0;
   Byte first = 0;
 };
-using ReceiveTap = std::function<void(const ReceiveMark& mark)>;
-base::Subscription TapReceive(ReceiveTap tap);
+using NoteTap = std::function<void(const LinkNote& note)>;
+base::Subscription TapNotes(NoteTap tap);
 
 void SendFrame(TLinkState& link, const StoredFrame& frame);
 void ClearBuffer(TLinkState& link);

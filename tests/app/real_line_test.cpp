@@ -160,6 +160,18 @@ TEST_P(RealLine, TheConnectAndABillsRoadAreExact) {
   // Nothing was read that is not the head of a frame.
   for (const std::string& line : run.trace)
     EXPECT_EQ(line.rfind("NOT A FRAME", 0), std::string::npos) << line;
+  // Through the network the trace says the round trip the open measured, before the first frame: both
+  // ways of the relay and more; a local port has none.
+  const auto roundTrip = std::find_if(run.trace.begin(), run.trace.end(), [](const std::string& line) {
+    return line.rfind("ROUND TRIP ", 0) == 0;
+  });
+  if (GetParam().networkMs < 0) {
+    EXPECT_EQ(roundTrip, run.trace.end());
+  } else {
+    ASSERT_NE(roundTrip, run.trace.end());
+    EXPECT_GE(std::stoi(roundTrip->substr(11)), 2 * GetParam().networkMs) << *roundTrip;
+    EXPECT_EQ(roundTrip - run.trace.begin(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, RealLine, testing::ValuesIn(Grid()), CellName);

@@ -146,9 +146,9 @@ TEST_F(Exchange, AFrameBegunIsWaitedForUntilWholeOrItsLineTimeHasPassed) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<devlink::ReceiveMark> marks;
+    std::vector<devlink::LinkNote> marks;
     const base::Subscription heard =
-        devlink::TapReceive([&marks](const devlink::ReceiveMark& mark) { marks.push_back(mark); });
+        devlink::TapNotes([&marks](const devlink::LinkNote& mark) { marks.push_back(mark); });
     std::memset(link.ExchangeBuffer, 0xEE, sizeof link.ExchangeBuffer);
     pty.Write(c.head);
     const auto start = Clock::now();
@@ -164,8 +164,7 @@ TEST_F(Exchange, AFrameBegunIsWaitedForUntilWholeOrItsLineTimeHasPassed) {
     EXPECT_GE(took, std::chrono::milliseconds(devlink::kReceivePauseMs + c.atLeastMs));
     ASSERT_EQ(marks.size(), c.waited || c.notFrame ? 1u : 0u);
     if (!marks.empty()) {
-      EXPECT_EQ(marks[0].waited, c.waited);
-      EXPECT_EQ(marks[0].notFrame, c.notFrame);
+      EXPECT_EQ(marks[0].kind, c.waited ? devlink::LinkNote::kWaited : devlink::LinkNote::kNotFrame);
       EXPECT_EQ(marks[0].late, c.late);
       EXPECT_EQ(marks[0].missing, c.missing);
       if (c.notFrame) {

@@ -31,7 +31,7 @@ bool Recording::Open(const Options& options, std::string& error) {
 
 void Recording::Discard() {
   lostHeard_.Reset();
-  marksHeard_.Reset();
+  notesHeard_.Reset();
   lineHeard_.Reset();
   logHeard_.Reset();
   log_.Discard();
@@ -56,16 +56,22 @@ void Recording::Attach(TMain& window) {
       Write(trace_, kTrace,
             (direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
     });
-    // A receive that waited for a frame's rest, or read something that is not a frame's head: said
-    // before the RX line of its bytes.
-    marksHeard_ = devlink::TapReceive([this](const devlink::ReceiveMark& mark) {
-      if (mark.waited)
-        Write(trace_, kTrace,
-              "WAIT " + std::to_string(mark.waitedMs) + " ms for the frame's rest: " +
-                  std::to_string(mark.late) + " of " + std::to_string(mark.missing) + " bytes");
-      if (mark.notFrame)
-        Write(trace_, kTrace,
-              "NOT A FRAME: the read begins with " + record::HexBytes(&mark.first, 1) + "h, not FCh");
+    // A receive that waited for a frame's rest, a read that is not a frame's head (before the RX line
+    // of its bytes), a network port's round trip at open.
+    notesHeard_ = devlink::TapNotes([this](const devlink::LinkNote& note) {
+      switch (note.kind) {
+        case devlink::LinkNote::kWaited:
+          return Write(trace_, kTrace,
+                       "WAIT " + std::to_string(note.ms) + " ms for the frame's rest: " +
+                           std::to_string(note.late) + " of " + std::to_string(note.missing) + " bytes");
+        case devlink::LinkNote::kNotFrame:
+          return Write(
+              trace_, kTrace,
+              "NOT A FRAME: the read begins with " + record::HexBytes(&note.first, 1) + "h, not FCh");
+        case devlink::LinkNote::kRoundTrip:
+          return Write(trace_, kTrace,
+                       "ROUND TRIP " + std::to_string(note.ms) + " ms: each read waits 65 ms and this long");
+      }
     });
     lostHeard_ = window.ListenToPortLost(
         [this](const std::string&, const std::string& reason) { Write(trace_, kTrace, "LOST " + reason); });

@@ -43,5 +43,5 @@ class Recording {
 
   record::RecordFile log_, trace_;
   // After the files: they stop hearing before the files close.
-  base::Subscription logHeard_, lineHeard_, lostHeard_, marksHeard_;
+  base::Subscription logHeard_, lineHeard_, lostHeard_, notesHeard_;
 };

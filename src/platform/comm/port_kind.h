@@ -19,6 +19,8 @@
 //                 port, "" for a name that stands for none): the open and the messages take it from here
 //   CreateFileA, GetCommTimeouts, SetCommTimeouts, GetCommState, SetCommState, WriteFile, ReadFile,
 //   CloseHandle   as the system's, on the table
+//   RoundTripMs   the time a request takes to reach the device and its answer to come back, beyond
+//                 the line's own: a network port's round trip, 0 for a local port and for no port
 #pragma once
 
 #include <string>
@@ -44,6 +46,8 @@ class PortKind {
   virtual DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) = 0;
   virtual DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* got) = 0;
   virtual DWORD Close(HANDLE handle) = 0;
+  // Beyond the line's own time: 0 for a port on this machine.
+  virtual DWORD RoundTripMs(HANDLE) { return 0; }
 };
 
 const std::vector<PortKind*>& PortKinds();
@@ -63,5 +67,6 @@ decltype(::SetCommState) SetCommState;
 decltype(::WriteFile) WriteFile;
 decltype(::ReadFile) ReadFile;
 decltype(::CloseHandle) CloseHandle;
+DWORD RoundTripMs(HANDLE handle);
 
 }  // namespace comm::port

@@ -94,6 +94,11 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   return result;
 }
 
+DWORD RoundTripMs(HANDLE handle) {
+  PortKind* kind = Owner(handle);
+  return kind == nullptr ? 0 : kind->RoundTripMs(handle);
+}
+
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               OVERLAPPED*) {
   DWORD got = 0;

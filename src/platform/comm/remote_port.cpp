@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "deadline.h"
@@ -28,6 +29,10 @@ using rfc2217::Telnet;
 constexpr std::size_t kPendingLimit = 64 * 1024;
 // A write without write timeouts of its own gives up after this, as a local port's does.
 constexpr int kWriteLimitMs = 1000;
+// The round trip is measured again at most this often: a write that finds no question out and the
+// last answer this old asks the server for its line's speed (SET-BAUDRATE 0, which changes nothing),
+// behind the serial bytes in the same segment, and the answer's time is a new measure.
+constexpr auto kProbeEvery = std::chrono::seconds(1);
 
 struct Port {
   net::Socket socket = net::kNoSocket;
@@ -36,6 +41,11 @@ struct Port {
   DWORD lost = 0;  // once the connection has ended: the error reads and writes give
   COMMTIMEOUTS timeouts{};
   DCB dcb{};
+  // The connection's round trip: measured by the open's line settings, kept current by the probes.
+  DWORD roundTripMs = 0;
+  bool measured = false;
+  std::optional<Clock::time_point> probeSent;  // a probe whose answer has not come yet
+  Clock::time_point lastProbe{};
 };
 
 std::mutex tableLock;
@@ -55,6 +65,18 @@ DWORD Failed(Port& port, DWORD error) {
   return error;
 }
 
+// A new measure of the round trip. A longer one is taken at once, so that the next pause covers it; a
+// shorter one only by an eighth of the difference, so that one quick answer does not shorten the
+// pause that the usual ones need.
+void NoteRoundTrip(Port& port, Clock::duration took) {
+  const auto ms = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(took).count());
+  if (!port.measured || ms >= port.roundTripMs)
+    port.roundTripMs = ms;
+  else
+    port.roundTripMs -= (port.roundTripMs - ms) / 8;
+  port.measured = true;
+}
+
 // Takes everything that has arrived (up to the pending limit), keeps the serial bytes and sends the
 // replies the protocol owes. An ended connection is remembered in `lost`.
 void Pump(Port& port) {
@@ -70,6 +92,11 @@ void Pump(Port& port) {
     Bytes reply;
     port.telnet.Take(buffer, got, port.pending, reply);
     if (!reply.empty()) Failed(port, net::Send(port.socket, reply.data(), reply.size(), kWriteLimitMs));
+    if (port.probeSent && port.telnet.Answer(rfc2217::kSetBaudRate)) {
+      port.lastProbe = Clock::now();
+      NoteRoundTrip(port, port.lastProbe - *port.probeSent);
+      port.probeSent.reset();
+    }
     if (got < sizeof buffer) break;  // all there was: no second call to learn that nothing more is there
   }
 }
@@ -174,6 +201,8 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
   }
   Telnet& telnet = port.telnet;
   telnet.ForgetAnswers();
+  port.probeSent.reset();  // this exchange measures instead
+  const Clock::time_point sent = Clock::now();
   if (const DWORD error = net::Send(port.socket, out.data(), out.size(), kWriteLimitMs); error != 0)
     return Failed(port, error);
   const bool all = Await(port, kAnswerLimitMs, [&telnet] {
@@ -182,6 +211,8 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
     return true;
   });
   if (!all) return port.lost != 0 ? port.lost : net::kErrorNoAnswer;
+  port.lastProbe = Clock::now();
+  NoteRoundTrip(port, port.lastProbe - sent);
   for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
     answered[code - 1] = *telnet.Answer(code);
   return 0;
@@ -279,6 +310,13 @@ DWORD RemotePort::Write(HANDLE handle, const void* bytes, DWORD count, DWORD* wr
   if (port->lost != 0) return port->lost;
   Bytes out;
   Telnet::Escape(static_cast<const std::uint8_t*>(bytes), count, out);
+  const Clock::time_point now = Clock::now();
+  const bool probe = !port->probeSent && now - port->lastProbe >= kProbeEvery;
+  if (probe) {
+    const Bytes ask = Telnet::Command(rfc2217::kSetBaudRate, Bytes{0, 0, 0, 0});
+    out.insert(out.end(), ask.begin(), ask.end());
+    port->telnet.ForgetAnswers();
+  }
   const COMMTIMEOUTS& to = port->timeouts;
   std::uint64_t limitMs =
       std::uint64_t{to.WriteTotalTimeoutMultiplier} * count + to.WriteTotalTimeoutConstant;
@@ -286,8 +324,14 @@ DWORD RemotePort::Write(HANDLE handle, const void* bytes, DWORD count, DWORD* wr
   const DWORD error = net::Send(port->socket, out.data(), out.size(),
                                 static_cast<int>(std::min<std::uint64_t>(limitMs, 0x7FFFFFFF)));
   if (error != 0) return Failed(*port, error);
+  if (probe) port->probeSent = now;
   *written = count;
   return 0;
+}
+
+DWORD RemotePort::RoundTripMs(HANDLE handle) {
+  const auto port = Find(handle);
+  return port ? port->roundTripMs : 0;
 }
 
 DWORD RemotePort::Read(HANDLE handle, void* bytes, DWORD count, DWORD* gotOut) {

@@ -13,6 +13,10 @@
 //   Read         under the read timeouts as a local port reads (read_timeouts.h); in the link's mode
 //                (interval MAXDWORD, no totals) what has arrived, at once; never a Telnet byte
 //   Close        closes the connection
+//   RoundTripMs  the connection's round trip: measured by the line settings' exchange at open (the
+//                time from the commands to the server's answers) and kept current by a question about
+//                the line's speed sent behind a write at most once a second; a longer measure is taken
+//                at once, a shorter one an eighth at a time
 //
 // Its own error codes are in port_errors.h (net::kError...). A connection closed or reset by the
 // server fails reads (once the bytes that came before are read) and writes with net::kLineLost, as a
@@ -41,6 +45,7 @@ class RemotePort : public PortKind {
   DWORD Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) override;
   DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* got) override;
   DWORD Close(HANDLE handle) override;
+  DWORD RoundTripMs(HANDLE handle) override;
 };
 
 }  // namespace comm
