@@ -37,16 +37,7 @@ stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
 grep -Evq "$stamp" "$work/log" && fail "a log line without its time"
 [ "$(head -1 "$work/log" | cut -c25-)" = 'Подано питание (Power Up) - 40h' ] || fail "the log file does not begin with Power Up"
 if [ ${#sim_options[@]} -gt 0 ]; then
-  expected='Подано питание (Power Up) - 40h
-Подтверждено (ACK) - 50h
-Получение версии ПО (Getting Version) - 88h
-Получение версии загрузчика (Getting Boot version) - 89h
-Получение списка купюр (Currency assign) - 8Ah
-Инициализация (Initialize) - 1Bh
-Включен (Idling) - 11h
-Принятие (Accepting) - 12h
-Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h'
-  [ "$(cut -c25- "$work/log")" = "$expected" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
+  [ "$(cut -c25- "$work/log")" = "$road_to_escrow" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
   grep -q ' TX FC 05 50 AA 05$' "$work/trace" && fail "an acknowledgement the device did not ask for"
   grep -q ' NOT A FRAME' "$work/trace" && fail "a read that was not the head of a frame"
 fi

@@ -4,6 +4,7 @@
 #   finish        at exit: ends the program in exe_pid, tells the simulator in SIM (a coproc whose pid is
 #                 sim_pid) to quit, kills it if it does not, removes `work`
 #   wait_for SECONDS COMMAND...   runs COMMAND every 0.2 s until it succeeds; fails after SECONDS
+#   road_to_escrow  the log's lines from a connect to the simulator's first bill in escrow, exactly
 #   fail MESSAGE  "NAME: MESSAGE" on standard error (NAME: the script's `name`), then what the script's
 #                 show_failure shows of the run, if it has one; ends the script with 1
 work=$(mktemp -d)
@@ -29,3 +30,12 @@ fail() {
   if declare -F show_failure >/dev/null; then show_failure >&2; fi
   exit 1
 }
+road_to_escrow='Подано питание (Power Up) - 40h
+Подтверждено (ACK) - 50h
+Получение версии ПО (Getting Version) - 88h
+Получение версии загрузчика (Getting Boot version) - 89h
+Получение списка купюр (Currency assign) - 8Ah
+Инициализация (Initialize) - 1Bh
+Включен (Idling) - 11h
+Принятие (Accepting) - 12h
+Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h'
