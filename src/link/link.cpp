@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "port_errors.h"
 #include "port_kind.h"
 #include "port_lost.h"
 #include "port_names.h"
@@ -39,9 +40,17 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
   // at once, and the window disconnects after it.
   if (PortLost(link)) return;
   DWORD written = 0;
-  if (!comm::port::WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0], &written,
-                             nullptr))
-    NoteFailure(link);
+  const bool wrote = comm::port::WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0],
+                                           &written, nullptr);
+  const bool heldBack = !wrote && ::GetLastError() == comm::net::kErrorNotTaking;
+  if (!wrote && !heldBack) NoteFailure(link);
+  // A server that takes nothing is said once, and again when it takes a write.
+  if (heldBack != link.HeldBack && (heldBack || wrote)) {
+    link.HeldBack = heldBack;
+    LinkNote note{heldBack ? LinkNote::kHeldBack : LinkNote::kTaken};
+    if (heldBack) note.reason = comm::OwnErrorText(comm::net::kErrorNotTaking);
+    Notes().Notify(note);
+  }
   if (written > 0) Taps().Notify(Direction::Sent, link.ExchangeBuffer + 1, written);
 }
 
@@ -49,7 +58,7 @@ void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof 
 
 void Receive(TLinkState& link) {
   if (PortLost(link)) return;
-  ::Sleep(kReceivePauseMs + comm::port::RoundTripMs(link.PortHandle));
+  comm::port::Pause(link.PortHandle, kReceivePauseMs + comm::port::RoundTripMs(link.PortHandle));
   DWORD received = 0;
   Byte* const buffer = link.ExchangeBuffer;
   if (!comm::port::ReadFile(link.PortHandle, buffer, kReceiveMaxBytes, &received, nullptr)) {
@@ -85,6 +94,7 @@ void Receive(TLinkState& link) {
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   OpenResult result;
   link.LostError = 0;
+  link.HeldBack = false;
   link.PortHandle = comm::port::OpenNamed(portName, GENERIC_ALL, 0, result.device);
   if (result.device.empty()) result.device = portName;
   if (link.PortHandle == INVALID_HANDLE_VALUE) {

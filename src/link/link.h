@@ -61,6 +61,7 @@ struct TLinkState {
   Byte PreviousAnswer[256];  // length-prefixed copy of ExchangeBuffer after the last receive
   COMMTIMEOUTS PortTimeouts;
   DWORD LostError;  // the first error that meant the device was gone since the open; 0 while none did
+  bool HeldBack;    // the port is holding writes back (a network server that takes nothing)
 };
 
 namespace devlink {
@@ -97,12 +98,15 @@ base::Subscription TapLine(LineTap tap);
 //   kNotFrame   a read whose first byte, `first`, is not FCh (the tail of an earlier answer, or noise)
 //   kRoundTrip  a port with a round trip beyond the line's (a network port) was opened: `ms`, which
 //               every receive's pause adds to the 65 ms
+//   kHeldBack   the port held a write back (a network server that takes nothing): said once, until
+//   kTaken      a write goes out again
 struct LinkNote {
-  enum Kind { kWaited, kNotFrame, kRoundTrip } kind;
+  enum Kind { kWaited, kNotFrame, kRoundTrip, kHeldBack, kTaken } kind;
   DWORD ms = 0;
   DWORD late = 0;
   DWORD missing = 0;
   Byte first = 0;
+  std::string reason = {};  // kHeldBack: the port's words for it
 };
 using NoteTap = std::function<void(const LinkNote& note)>;
 base::Subscription TapNotes(NoteTap tap);

@@ -194,3 +194,74 @@ TEST(RealLineBeyondTheBound, AnAnswerLaterThanThePauseIsReadByTheNextReceive) {
 }
 
 }  // namespace
+
+// A network server that stops reading (its socket takes the bytes, the server never reads them) or
+// stops answering, in the middle of a connect: the client never blocks, finishes the connect with
+// what came, says once that the server takes nothing, holds its requests back instead of queueing
+// them, and ends on `quit` at once.
+TEST(RealLineServer, AServerThatStopsMidConnectBlocksNothingAndIsSaidOnce) {
+  for (const bool answering : {false, true}) {
+    SCOPED_TRACE(answering ? "stops answering" : "stops reading");
+    SimProcess sim({"--line", "real"});
+    Ser2netProcess server(sim.DevicePath());
+    DelayRelay relay(server.Port(), 0ms);
+    ChildProcess client({ZANBREL_CLI_PATH, "--port", relay.Name()},
+                        {ChildProcess::Input::Pipe, ChildProcess::Output::Files, false});
+    const auto until = [&client](const std::string& text, std::chrono::milliseconds limit) {
+      const auto end = std::chrono::steady_clock::now() + limit;
+      while (client.Out().find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+      return client.Out().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(until(logline::kPowerUp, 10s)) << client.Out();
+    if (answering)
+      relay.StopAnswering(true);
+    else
+      relay.StopReading(true);
+    // The connect goes on with empty reads and ends; the held-back requests are said once.
+    EXPECT_TRUE(until("# Channel 08", 10s)) << client.Out();
+    EXPECT_TRUE(until("# Server: the server takes nothing", 5s)) << client.Out();
+    std::this_thread::sleep_for(1500ms);
+    const auto asked = std::chrono::steady_clock::now();
+    client.Write("quit\n");
+    EXPECT_EQ(client.Wait(10s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+    const std::string out = client.Out();
+    EXPECT_EQ(out.find("# Server: the server takes nothing"),
+              out.rfind("# Server: the server takes nothing"));
+  }
+}
+
+// ser2net frozen under a bill in escrow: the operator's Stack1 during the freeze is held back and
+// never reaches the device when the server takes requests again (only the polls of the first second,
+// before the freeze was seen, do); the client says both, once each.
+TEST(RealLineServer, ACommandDuringAFreezeNeverReachesTheDeviceLate) {
+  SimProcess sim({"--line", "real"});
+  Ser2netProcess server(sim.DevicePath());
+  DelayRelay relay(server.Port(), 0ms);
+  ChildProcess client({ZANBREL_CLI_PATH, "--port", relay.Name()},
+                      {ChildProcess::Input::Pipe, ChildProcess::Output::Files, false});
+  client.Write("expect Idling 20000\nexpect Escrow 20000\n");
+  const auto until = [&client](const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (client.Out().find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    return client.Out().find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(until(logline::kIdling));
+  sim.Send("insert 2");
+  ASSERT_TRUE(until(logline::Escrow(2)));
+  relay.StopReading(true);
+  ASSERT_TRUE(until("# Server: the server takes nothing"));
+  client.Write("stack1\nsleep 500\n");
+  std::this_thread::sleep_for(1s);
+  relay.StopReading(false);
+  ASSERT_TRUE(until("# Server: takes requests again"));
+  client.Write("sleep 1000\nquit\n");
+  EXPECT_EQ(client.Wait(10s), 0) << client.Out() << client.Err();
+  const Lines frames = sim.HostFrames();
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kStack1), 0);
+  EXPECT_GT(std::count(frames.begin(), frames.end(), hostframe::kStatus), 0);
+  // Still in escrow: the polls after the freeze found it there and logged nothing new.
+  EXPECT_EQ(client.Out().find(logline::kStacking), std::string::npos);
+}

@@ -154,4 +154,25 @@ TEST_F(PortList, EachUsbAndAcmPortSaysWhatItsDeviceIsAsSysfsTellsIt) {
   for (const SerialPort& port : ports) EXPECT_EQ(port.identity, "") << port.name;
 }
 
+// An adapter's driver that offers its latency timer in the port's folder: the identity says it, as
+// the driver writes it (a number of milliseconds); anything else there is left out.
+TEST_F(PortList, AnAdaptersLatencyTimerFollowsItsIdentity) {
+  SysFolder sys;
+  for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3"}) Port(name);
+  sys.UsbDevice("1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"product", "FT232R USB UART"}});
+  sys.UsbSerial("1-1", "ttyUSB0", dev_.Entry("ttyUSB0"), {{"latency_timer", "16"}});
+  sys.UsbDevice("1-2", {{"idVendor", "0403"}, {"idProduct", "6015"}});
+  sys.UsbSerial("1-2", "ttyUSB1", dev_.Entry("ttyUSB1"), {{"latency_timer", "1"}});
+  sys.UsbDevice("1-3", {{"idVendor", "0403"}, {"idProduct", "6010"}});
+  sys.UsbSerial("1-3", "ttyUSB2", dev_.Entry("ttyUSB2"), {{"latency_timer", "sixteen"}});
+  sys.UsbSerial("1-4", "ttyUSB3", dev_.Entry("ttyUSB3"), {{"latency_timer", "2"}});  // no USB device known
+
+  std::vector<SerialPort> ports = Listed();
+  comm::DescribePorts(ports, sys.Path());
+  EXPECT_EQ(ports,
+            (std::vector<SerialPort>{Item("ttyUSB0", "FT232R USB UART (0403:6001), latency timer 16 ms"),
+                                     Item("ttyUSB1", "(0403:6015), latency timer 1 ms"),
+                                     Item("ttyUSB2", "(0403:6010)"), Item("ttyUSB3", "latency timer 2 ms")}));
+}
+
 }  // namespace

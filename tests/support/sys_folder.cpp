@@ -29,9 +29,12 @@ void SysFolder::UsbDevice(const std::string& name, const std::map<std::string, s
   for (const auto& [file, value] : attributes) std::ofstream(folder + "/" + file) << value << '\n';
 }
 
-void SysFolder::UsbSerial(const std::string& usbDevice, const std::string& tty, const std::string& node) {
+void SysFolder::UsbSerial(const std::string& usbDevice, const std::string& tty, const std::string& node,
+                          const std::map<std::string, std::string>& portAttributes) {
   const std::string port = "usb1/" + usbDevice + "/" + usbDevice + ":1.0/" + tty;
   Tty(port + "/tty/" + tty, port, node);
+  for (const auto& [file, value] : portAttributes)
+    std::ofstream(path_ + "/devices/" + port + "/" + file) << value << '\n';
 }
 
 void SysFolder::Acm(const std::string& usbDevice, const std::string& tty, const std::string& node) {

@@ -7,7 +7,7 @@
 //   Path        the folder
 //   UsbDevice   a USB device's folder (devices/usb1/NAME) and its attribute files (idVendor, product, ...)
 //   UsbSerial   a ttyUSB port below a USB device (an adapter's port folder, then tty/NAME), found by the
-//               numbers of `node`
+//               numbers of `node`; the port folder's attribute files (latency_timer) when given
 //   Acm         a ttyACM port below a USB device (the interface's folder, then tty/NAME)
 //   OtherTty    a tty whose device is no USB one (an on-board UART: ttyAMA)
 #pragma once
@@ -25,7 +25,8 @@ class SysFolder {
   const std::string& Path() const { return path_; }
 
   void UsbDevice(const std::string& name, const std::map<std::string, std::string>& attributes);
-  void UsbSerial(const std::string& usbDevice, const std::string& tty, const std::string& node);
+  void UsbSerial(const std::string& usbDevice, const std::string& tty, const std::string& node,
+                 const std::map<std::string, std::string>& portAttributes = {});
   void Acm(const std::string& usbDevice, const std::string& tty, const std::string& node);
   void OtherTty(const std::string& tty, const std::string& node);
 

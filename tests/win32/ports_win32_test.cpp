@@ -74,9 +74,10 @@ TEST(PortList, EachPortsIdentityIsItsFriendlyNameWithoutThePortsNameAfterIt) {
   Ports ports = {{"COM3", "COM3"}, {"COM4", "COM4"}, {"COM10", "\\\\.\\COM10"}, {"CNCA0", "\\\\.\\CNCA0"}};
   comm::DescribePorts(ports, {{"COM3", "USB Serial Port (COM3)"},
                               {"COM10", "Silicon Labs CP210x USB to UART Bridge (com10)"},
-                              {"CNCA0", "com0com - serial port emulator"}});
+                              {"CNCA0", "com0com - serial port emulator"},
+                              {"COM4", "USB Serial Port (COM4), latency timer 16 ms"}});
   EXPECT_EQ(ports, (Ports{{"COM3", "COM3", "USB Serial Port"},
-                          {"COM4", "COM4", ""},
+                          {"COM4", "COM4", "USB Serial Port, latency timer 16 ms"},
                           {"COM10", "\\\\.\\COM10", "Silicon Labs CP210x USB to UART Bridge"},
                           {"CNCA0", "\\\\.\\CNCA0", "com0com - serial port emulator"}}));
 }
@@ -86,12 +87,21 @@ TEST(PortList, EachPortsIdentityIsItsFriendlyNameWithoutThePortsNameAfterIt) {
 // ("Device Parameters"); taken out again at the end.
 class PortsClassDevice {
  public:
-  PortsClassDevice(const std::wstring& instance, const std::wstring& port, const std::wstring& friendly)
+  PortsClassDevice(const std::wstring& instance, const std::wstring& port, const std::wstring& friendly,
+                   DWORD latencyTimer = 0)
       : path_(L"SYSTEM\\CurrentControlSet\\Enum\\ZANBREL\\" + instance) {
     Set(path_, L"ClassGUID", L"{4d36e978-e325-11ce-bfc1-08002be10318}");
     Set(path_, L"Class", L"Ports");
     Set(path_, L"FriendlyName", friendly);
     Set(path_ + L"\\Device Parameters", L"PortName", port);
+    if (latencyTimer == 0) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (path_ + L"\\Device Parameters").c_str(), 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS)
+      return;
+    RegSetValueExW(key, L"LatencyTimer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&latencyTimer),
+                   sizeof latencyTimer);
+    RegCloseKey(key);
   }
   ~PortsClassDevice() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\ZANBREL"); }
 
@@ -211,17 +221,17 @@ TEST_F(PortListWine, TheNativeListIsReadAgainAsItOpensAndShowsTheLongestNameWhol
 // What Wine's SetupAPI makes of a Ports class device the test writes into its own prefix: the list shows
 // its friendly name after the port's name.
 TEST_F(PortListWine, APortsClassDeviceInTheRegistryGivesItsPortsFriendlyName) {
-  PortsClassDevice device(L"ADAPTER\\12", L"COM12", L"Zanbrel Test Adapter (COM12)");
+  PortsClassDevice device(L"ADAPTER\\12", L"COM12", L"Zanbrel Test Adapter (COM12)", 16);
   const std::map<std::string, std::string> names = comm::FriendlyNames();
   ASSERT_EQ(names.count("COM12"), 1u) << "Wine's SetupAPI did not list the device";
-  EXPECT_EQ(names.at("COM12"), "Zanbrel Test Adapter (COM12)");
+  EXPECT_EQ(names.at("COM12"), "Zanbrel Test Adapter (COM12), latency timer 16 ms");
   Application->CreateForm(Main);
   Main->ComboBox1->DropDown();
   const auto& items = Main->ComboBox1->Items.Lines();
   const auto at = std::find(items.begin(), items.end(), "COM12");
   ASSERT_NE(at, items.end());
   EXPECT_EQ(Main->ComboBox1->ListText(static_cast<int>(at - items.begin())),
-            "COM12 \u2014 Zanbrel Test Adapter");
+            "COM12 \u2014 Zanbrel Test Adapter, latency timer 16 ms");
 }
 
 }  // namespace

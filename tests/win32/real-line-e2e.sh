@@ -19,7 +19,9 @@ sim_pid=$SIM_PID
 read -r -t 10 _ <&"${SIM[0]}" || fail "the simulator did not start"
 
 printf 'expect Escrow 30000\nstack1\nexpect Stacked 10000\nquit\n' >"$work/rig"
-run_rig "$cli" --port COM1 --trace "$(winepath -w "$work/cli-trace")"
+trace_win=$(winepath -w "$work/cli-trace")
+[ -n "$trace_win" ] || fail "winepath gave no Windows path for the trace"
+run_rig "$cli" --port COM1 --trace "$trace_win"
 device='# Boot: B102
 # Program: ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15
 # Channel 01 - 10

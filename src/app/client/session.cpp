@@ -81,6 +81,14 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         std::fflush(out_);
         portLost_ = true;
         nextTry_ = Clock::now() + kReconnectEvery;
+      })),
+      // A network server that stopped taking requests, said once, and when it takes them again.
+      heldBack_(devlink::TapNotes([this](const devlink::LinkNote& note) {
+        if (note.kind != devlink::LinkNote::kHeldBack && note.kind != devlink::LinkNote::kTaken) return;
+        std::fprintf(
+            out_, "# Server: %s\n",
+            note.kind == devlink::LinkNote::kHeldBack ? note.reason.c_str() : "takes requests again");
+        std::fflush(out_);
       })) {}
 
 void Session::ReportTo(record::WholeFile& file) {

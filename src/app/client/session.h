@@ -137,7 +137,7 @@ class Session : public headless::Driver {
   record::WholeFile* reportFile_ = nullptr;
   RunReport report_;
   Clock::time_point expectStarted_{};
-  base::Subscription lost_;
+  base::Subscription lost_, heldBack_;
   std::vector<std::string> sinceExpect_;
   enum class Waiting { Nothing, Sleep, Expect } waiting_ = Waiting::Nothing;
   Command waitingFor_;

@@ -71,6 +71,9 @@ void Recording::Attach(TMain& window) {
         case devlink::LinkNote::kRoundTrip:
           return Write(trace_, kTrace,
                        "ROUND TRIP " + std::to_string(note.ms) + " ms: each read waits 65 ms and this long");
+        case devlink::LinkNote::kHeldBack: return Write(trace_, kTrace, "HELD BACK: " + note.reason);
+        case devlink::LinkNote::kTaken:
+          return Write(trace_, kTrace, "TAKEN: the server takes requests again");
       }
     });
     lostHeard_ = window.ListenToPortLost(

@@ -9,6 +9,8 @@
 //   Send          sends all the bytes, waiting for room within the limit
 //   Receive       takes what has arrived, never waits: 0 bytes when nothing has
 //   WaitReadable  waits within the limit until something arrives (or the connection ends)
+//   Unsent        bytes given to the socket that it has not sent yet because the peer's window is full
+//                 (the peer takes nothing); 0 where the system does not say
 //   Close         closes the socket
 //   kLineLost     the error code a closed or reset connection gives, the one a serial adapter pulled
 //                 out gives on this platform
@@ -53,6 +55,7 @@ DWORD Send(Socket socket, const std::uint8_t* bytes, std::size_t count, int limi
 // Bytes taken into `buffer` (at most `capacity`) in `got`; an error when the connection has ended.
 DWORD Receive(Socket socket, std::uint8_t* buffer, std::size_t capacity, std::size_t& got);
 void WaitReadable(Socket socket, int limitMs);
+std::size_t Unsent(Socket socket);
 void Close(Socket socket);
 
 }  // namespace comm::net

@@ -21,6 +21,8 @@
 //   CloseHandle   as the system's, on the table
 //   RoundTripMs   the time a request takes to reach the device and its answer to come back, beyond
 //                 the line's own: a network port's round trip, 0 for a local port and for no port
+//   Pause         blocks the calling thread for a number of milliseconds, as Sleep does; a network port
+//                 takes what arrives meanwhile, so it knows when each answer came
 #pragma once
 
 #include <string>
@@ -48,6 +50,7 @@ class PortKind {
   virtual DWORD Close(HANDLE handle) = 0;
   // Beyond the line's own time: 0 for a port on this machine.
   virtual DWORD RoundTripMs(HANDLE) { return 0; }
+  virtual void Pause(HANDLE, DWORD ms) { ::Sleep(ms); }
 };
 
 const std::vector<PortKind*>& PortKinds();
@@ -68,5 +71,6 @@ decltype(::WriteFile) WriteFile;
 decltype(::ReadFile) ReadFile;
 decltype(::CloseHandle) CloseHandle;
 DWORD RoundTripMs(HANDLE handle);
+void Pause(HANDLE handle, DWORD ms);
 
 }  // namespace comm::port

@@ -99,6 +99,14 @@ DWORD RoundTripMs(HANDLE handle) {
   return kind == nullptr ? 0 : kind->RoundTripMs(handle);
 }
 
+void Pause(HANDLE handle, DWORD ms) {
+  PortKind* kind = Owner(handle);
+  if (kind == nullptr)
+    ::Sleep(ms);
+  else
+    kind->Pause(handle, ms);
+}
+
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               OVERLAPPED*) {
   DWORD got = 0;

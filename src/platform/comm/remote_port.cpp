@@ -29,10 +29,12 @@ using rfc2217::Telnet;
 constexpr std::size_t kPendingLimit = 64 * 1024;
 // A write without write timeouts of its own gives up after this, as a local port's does.
 constexpr int kWriteLimitMs = 1000;
-// The round trip is measured again at most this often: a write that finds no question out and the
-// last answer this old asks the server for its line's speed (SET-BAUDRATE 0, which changes nothing),
-// behind the serial bytes in the same segment, and the answer's time is a new measure.
-constexpr auto kProbeEvery = std::chrono::seconds(1);
+// A write that finds no question out asks the server for its line's speed (SET-BAUDRATE 0, which
+// changes nothing), behind the serial bytes in the same segment: the answer's time is a new measure of
+// the round trip, and a question left unanswered says the server has stopped taking what it is sent.
+// Past this long (or four round trips, if longer) a write is held back instead of queued behind what
+// the server has not taken, so that no request reaches the device long after it was made.
+constexpr DWORD kNotTakingMs = 1000;
 
 struct Port {
   net::Socket socket = net::kNoSocket;
@@ -45,7 +47,6 @@ struct Port {
   DWORD roundTripMs = 0;
   bool measured = false;
   std::optional<Clock::time_point> probeSent;  // a probe whose answer has not come yet
-  Clock::time_point lastProbe{};
 };
 
 std::mutex tableLock;
@@ -66,14 +67,16 @@ DWORD Failed(Port& port, DWORD error) {
 }
 
 // A new measure of the round trip. A longer one is taken at once, so that the next pause covers it; a
-// shorter one only by an eighth of the difference, so that one quick answer does not shorten the
-// pause that the usual ones need.
+// shorter one half the way, so that one quick answer does not shorten the pause that the usual ones
+// need. An answer that took longer than a server that takes requests gives is no measure: it waited
+// out a freeze of the server, which says nothing of the network.
 void NoteRoundTrip(Port& port, Clock::duration took) {
   const auto ms = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(took).count());
+  if (ms > kNotTakingMs) return;
   if (!port.measured || ms >= port.roundTripMs)
     port.roundTripMs = ms;
   else
-    port.roundTripMs -= (port.roundTripMs - ms) / 8;
+    port.roundTripMs -= (port.roundTripMs - ms) / 2;
   port.measured = true;
 }
 
@@ -93,8 +96,7 @@ void Pump(Port& port) {
     port.telnet.Take(buffer, got, port.pending, reply);
     if (!reply.empty()) Failed(port, net::Send(port.socket, reply.data(), reply.size(), kWriteLimitMs));
     if (port.probeSent && port.telnet.Answer(rfc2217::kSetBaudRate)) {
-      port.lastProbe = Clock::now();
-      NoteRoundTrip(port, port.lastProbe - *port.probeSent);
+      NoteRoundTrip(port, Clock::now() - *port.probeSent);
       port.probeSent.reset();
     }
     if (got < sizeof buffer) break;  // all there was: no second call to learn that nothing more is there
@@ -201,7 +203,7 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
   }
   Telnet& telnet = port.telnet;
   telnet.ForgetAnswers();
-  port.probeSent.reset();  // this exchange measures instead
+  port.probeSent.reset();
   const Clock::time_point sent = Clock::now();
   if (const DWORD error = net::Send(port.socket, out.data(), out.size(), kWriteLimitMs); error != 0)
     return Failed(port, error);
@@ -211,8 +213,8 @@ DWORD Exchange(Port& port, const Values& asked, Values& answered) {
     return true;
   });
   if (!all) return port.lost != 0 ? port.lost : net::kErrorNoAnswer;
-  port.lastProbe = Clock::now();
-  NoteRoundTrip(port, port.lastProbe - sent);
+  // Only a question measures: a server that applies settings may first wait for its line.
+  if (&asked == &kAskAll) NoteRoundTrip(port, Clock::now() - sent);
   for (std::uint8_t code = rfc2217::kSetBaudRate; code <= rfc2217::kSetControl; ++code)
     answered[code - 1] = *telnet.Answer(code);
   return 0;
@@ -307,11 +309,17 @@ DWORD RemotePort::SetState(HANDLE handle, const DCB* dcb) {
 DWORD RemotePort::Write(HANDLE handle, const void* bytes, DWORD count, DWORD* written) {
   const auto port = Find(handle);
   if (!port) return ERROR_INVALID_HANDLE;
+  // A server that has left the last question unanswered too long, or whose window is full, takes
+  // nothing: the request is not queued behind what it has not taken.
+  Pump(*port);
   if (port->lost != 0) return port->lost;
   Bytes out;
   Telnet::Escape(static_cast<const std::uint8_t*>(bytes), count, out);
   const Clock::time_point now = Clock::now();
-  const bool probe = !port->probeSent && now - port->lastProbe >= kProbeEvery;
+  const auto notTaking = std::chrono::milliseconds(std::max<DWORD>(kNotTakingMs, 4 * port->roundTripMs));
+  if ((port->probeSent && now - *port->probeSent > notTaking) || net::Unsent(port->socket) > 0)
+    return net::kErrorNotTaking;
+  const bool probe = !port->probeSent;
   if (probe) {
     const Bytes ask = Telnet::Command(rfc2217::kSetBaudRate, Bytes{0, 0, 0, 0});
     out.insert(out.end(), ask.begin(), ask.end());
@@ -327,6 +335,20 @@ DWORD RemotePort::Write(HANDLE handle, const void* bytes, DWORD count, DWORD* wr
   if (probe) port->probeSent = now;
   *written = count;
   return 0;
+}
+
+void RemotePort::Pause(HANDLE handle, DWORD ms) {
+  const auto port = Find(handle);
+  const Clock::time_point deadline = DeadlineIn(ms);
+  if (!port) return ::Sleep(ms);
+  for (int left = MillisecondsLeft(deadline); left > 0; left = MillisecondsLeft(deadline)) {
+    if (port->lost != 0 || port->pending.size() >= kPendingLimit) {
+      ::Sleep(static_cast<DWORD>(left));
+      break;
+    }
+    net::WaitReadable(port->socket, left);
+    Pump(*port);
+  }
 }
 
 DWORD RemotePort::RoundTripMs(HANDLE handle) {

@@ -9,14 +9,18 @@
 //                commands and waits (3 s at most) for the server's answers: what it applied must be
 //                what was asked
 //   GetState     asks the server for its line's settings (each value 0) and waits (3 s at most) for them
-//   Write        the serial bytes, FFh doubled, within the write timeouts (1 s beyond none)
+//   Write        the serial bytes, FFh doubled, within the write timeouts (1 s beyond none), and behind
+//                them a question about the line's speed when none is out; held back (kErrorNotTaking)
+//                while the server takes nothing: the last question unanswered for a second (or four
+//                round trips) or the socket's window full
 //   Read         under the read timeouts as a local port reads (read_timeouts.h); in the link's mode
 //                (interval MAXDWORD, no totals) what has arrived, at once; never a Telnet byte
 //   Close        closes the connection
-//   RoundTripMs  the connection's round trip: measured by the line settings' exchange at open (the
-//                time from the commands to the server's answers) and kept current by a question about
-//                the line's speed sent behind a write at most once a second; a longer measure is taken
-//                at once, a shorter one an eighth at a time
+//   Pause        the pause before a read, taking what arrives meanwhile (so an answer's time is known)
+//   RoundTripMs  the connection's round trip: measured at open by GetState's question (the time from
+//                the five questions to the server's answers) and kept current by the answers to the
+//                writes' questions; a longer measure is taken at once, a shorter one half the way, and
+//                an answer that took more than a second (a server that was frozen) is none
 //
 // Its own error codes are in port_errors.h (net::kError...). A connection closed or reset by the
 // server fails reads (once the bytes that came before are read) and writes with net::kLineLost, as a
@@ -46,6 +50,7 @@ class RemotePort : public PortKind {
   DWORD Read(HANDLE handle, void* bytes, DWORD count, DWORD* got) override;
   DWORD Close(HANDLE handle) override;
   DWORD RoundTripMs(HANDLE handle) override;
+  void Pause(HANDLE handle, DWORD ms) override;
 };
 
 }  // namespace comm

@@ -6,6 +6,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#if __has_include(<linux/sockios.h>)
+#include <linux/sockios.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +119,17 @@ DWORD Receive(Socket socket, std::uint8_t* buffer, std::size_t capacity, std::si
 void WaitReadable(Socket socket, int limitMs) {
   pollfd p{static_cast<int>(socket), POLLIN, 0};
   poll(&p, 1, limitMs);
+}
+
+std::size_t Unsent(Socket socket) {
+#ifdef SIOCOUTQNSD
+  int unsent = 0;
+  if (ioctl(static_cast<int>(socket), SIOCOUTQNSD, &unsent) == 0 && unsent > 0)
+    return static_cast<std::size_t>(unsent);
+#else
+  (void)socket;
+#endif
+  return 0;
 }
 
 void Close(Socket socket) { close(static_cast<int>(socket)); }

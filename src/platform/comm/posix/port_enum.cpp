@@ -61,22 +61,34 @@ std::string Attribute(const std::string& folder, const char* name) {
   return text;
 }
 
-// The identity of the USB device above a character device's folder in sysfs, or "".
+// A USB serial adapter's latency timer, as its driver offers it in the port's folder (latency_timer,
+// in milliseconds): how long the adapter holds bytes it received before it hands them over. ", latency
+// timer 16 ms" to follow the identity, or "" when the port has none or it is no number.
+std::string LatencyTimer(const std::string& portFolder) {
+  const std::string ms = Attribute(portFolder, "latency_timer");
+  if (ms.empty() || ms.size() > 3 || ms.find_first_not_of("0123456789") != std::string::npos) return "";
+  return ", latency timer " + std::to_string(std::stoi(ms)) + " ms";
+}
+
+// The identity of the USB device above a character device's folder in sysfs, and the adapter's latency
+// timer when its port has one; "" when neither is known.
 std::string DeviceIdentity(const std::string& sysfs, dev_t device) {
   const std::string root = RealPath(sysfs);
   const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
   std::string folder = RealPath(sysfs + "/dev/char/" + numbers + "/device");
   if (root.empty() || folder.empty()) return "";
+  const std::string latency = LatencyTimer(folder);
   // The tty's device is the adapter's port (ttyUSB) or the USB interface (ttyACM); the USB device is
   // one or two folders above it. A few more are looked at, never past sysfs itself.
   for (int up = 0; up < 6 && folder.size() > root.size() && folder.rfind(root + "/", 0) == 0; ++up) {
     const std::string vendor = Attribute(folder, "idVendor");
     if (!vendor.empty())
       return UsbIdentity(Attribute(folder, "manufacturer"), Attribute(folder, "product"), vendor,
-                         Attribute(folder, "idProduct"), Attribute(folder, "serial"));
+                         Attribute(folder, "idProduct"), Attribute(folder, "serial")) +
+             latency;
     folder.erase(folder.rfind('/'));
   }
-  return "";
+  return latency.empty() ? "" : latency.substr(2);
 }
 
 }  // namespace

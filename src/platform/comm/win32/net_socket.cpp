@@ -129,6 +129,10 @@ DWORD Receive(Socket socket, std::uint8_t* buffer, std::size_t capacity, std::si
 
 void WaitReadable(Socket socket, int limitMs) { Wait(static_cast<SOCKET>(socket), false, limitMs); }
 
+// Winsock does not say how much of what it took is still unsent; the server's unanswered question
+// (remote_port.cpp) tells a server that takes nothing on every platform.
+std::size_t Unsent(Socket) { return 0; }
+
 void Close(Socket socket) { closesocket(static_cast<SOCKET>(socket)); }
 
 }  // namespace comm::net

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "platform/text/utf16.h"
 #include "platform/windows_api.h"
@@ -61,16 +62,23 @@ std::vector<std::string> SerialCommValues() {
   return values;
 }
 
+// How an adapter's latency timer follows its name.
+const std::string kLatencyTimer = ", latency timer ";
+
 void DescribePorts(std::vector<SerialPort>& ports, const std::map<std::string, std::string>& friendlyNames) {
   for (SerialPort& port : ports) {
     const auto found = friendlyNames.find(Upper(port.name));
     if (found == friendlyNames.end()) continue;
-    // "USB Serial Port (COM3)": the name is already before it in the list.
+    // "USB Serial Port (COM3)": the name is already before it in the list. An adapter's latency timer
+    // (FriendlyNames) stays after it.
     std::string name = found->second;
+    const auto timer = name.find(kLatencyTimer);
+    const std::string after = timer == std::string::npos ? "" : name.substr(timer);
+    name.erase(std::min(timer, name.size()));
     const std::string suffix = " (" + Upper(port.name) + ")";
     if (name.size() > suffix.size() && Upper(name.substr(name.size() - suffix.size())) == suffix)
       name.erase(name.size() - suffix.size());
-    port.identity = name;
+    port.identity = name + after;
   }
 }
 
@@ -92,13 +100,20 @@ std::map<std::string, std::string> FriendlyNames() {
     const bool named = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(port),
                                         &portBytes) == ERROR_SUCCESS &&
                        type == REG_SZ;
+    // A USB serial adapter's driver may keep its latency timer (milliseconds it holds received bytes)
+    // beside the port's name.
+    DWORD latency = 0, latencyBytes = sizeof latency;
+    const bool timed = RegQueryValueExW(key, L"LatencyTimer", nullptr, &type,
+                                        reinterpret_cast<BYTE*>(&latency), &latencyBytes) == ERROR_SUCCESS &&
+                       type == REG_DWORD && latency <= 255;
     RegCloseKey(key);
     wchar_t friendly[256] = {};
     if (!named || !SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
                                                      reinterpret_cast<BYTE*>(friendly),
                                                      sizeof friendly - sizeof(wchar_t), nullptr))
       continue;
-    names[Upper(text::Utf16ToUtf8(port))] = text::Utf16ToUtf8(friendly);
+    names[Upper(text::Utf16ToUtf8(port))] =
+        text::Utf16ToUtf8(friendly) + (timed ? kLatencyTimer + std::to_string(latency) + " ms" : "");
   }
   SetupDiDestroyDeviceInfoList(devices);
   return names;
