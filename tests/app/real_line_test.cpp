@@ -78,9 +78,10 @@ Lines NotPolls(const Lines& frames) {
 
 // The client's run on one cell: connect, wait for Idling, a bill into the escrow, stacked.
 struct CellRun {
-  Lines out;     // standard output
-  Lines trace;   // the client's trace, stamps left out
-  Lines frames;  // what the device heard, in order
+  Lines out;      // standard output
+  Lines trace;    // the client's trace, stamps left out
+  Lines stamped;  // the same with its stamps
+  Lines frames;   // what the device heard, in order
   int status = -1;
 };
 
@@ -92,7 +93,9 @@ CellRun RunCell(const Cell& cell) {
   std::unique_ptr<DelayRelay> relay;
   std::string port = sim.LinkPath();
   if (cell.networkMs >= 0) {
-    server = std::make_unique<Ser2netProcess>(sim.DevicePath());
+    // As docs/network.md has it: no batching, so each byte leaves as it comes off the line.
+    server =
+        std::make_unique<Ser2netProcess>(sim.DevicePath(), "telnet(rfc2217)", "19200n81", "chardelay: false");
     relay = std::make_unique<DelayRelay>(server->Port(), std::chrono::milliseconds(cell.networkMs));
     port = relay->Name();
   }
@@ -113,8 +116,10 @@ CellRun RunCell(const Cell& cell) {
   for (const std::string& line : SplitLines([&] {
          std::ifstream in(trace);
          return std::string(std::istreambuf_iterator<char>(in), {});
-       }()))
+       }())) {
+    run.stamped.push_back(line);
     run.trace.push_back(line.size() > 24 ? line.substr(24) : line);
+  }
   run.frames = sim.HostFrames();
   std::remove(trace.c_str());
   return run;
@@ -152,7 +157,9 @@ class RealLine : public testing::TestWithParam<Cell> {};
 TEST_P(RealLine, TheConnectAndABillsRoadAreExact) {
   const CellRun run = RunCell(GetParam());
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kExpected);
+  std::string trace;
+  for (const std::string& line : run.stamped) trace += line.substr(0, 120) + "\n";
+  EXPECT_EQ(run.out, kExpected) << "the client's trace:\n" << trace;
   // One acknowledgement, the Vend valid's: none for a status the device never sent.
   Lines expected = hostframe::kConnect;
   expected.insert(expected.end(), {hostframe::kStack1, hostframe::kAck});

@@ -54,7 +54,7 @@ int FreeLocalPort() {
 }
 
 Ser2netProcess::Ser2netProcess(const std::string& device, const std::string& accepter,
-                               const std::string& line) {
+                               const std::string& line, const std::string& options) {
   std::string folder = testing::TempDir() + "/ser2net-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
     ADD_FAILURE() << "no folder for ser2net";
@@ -67,7 +67,8 @@ Ser2netProcess::Ser2netProcess(const std::string& device, const std::string& acc
                         << "  accepter: " << accepter << ",tcp,127.0.0.1," << port_ << "\n"
                         << "  connector: serialdev," << device << "," << line << ",local\n"
                         << "  options:\n"
-                        << "    kickolduser: true\n";
+                        << "    kickolduser: true\n"
+                        << (options.empty() ? "" : "    " + options + "\n");
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"ser2net", "-n", "-c", config, "-P", dir_ + "/ser2net.pid"},
       ChildProcess::Setup{ChildProcess::Input::Empty, ChildProcess::Output::Files, false});
