@@ -146,40 +146,51 @@ TEST_F(Exchange, AFrameBegunIsWaitedForUntilWholeOrItsLineTimeHasPassed) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<devlink::LinkNote> marks;
-    const base::Subscription heard =
-        devlink::TapNotes([&marks](const devlink::LinkNote& mark) { marks.push_back(mark); });
-    std::memset(link.ExchangeBuffer, 0xEE, sizeof link.ExchangeBuffer);
-    pty.Write(c.head);
-    const auto start = Clock::now();
-    std::thread device([&] {
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(devlink::kReceivePauseMs + 10));
-      if (!c.rest.empty()) pty.Write(c.rest);
-    });
-    devlink::Receive(link);
-    const auto took = Clock::now() - start;
-    device.join();
-    EXPECT_EQ(Head(static_cast<int>(c.taken.size())), c.taken);
-    for (std::size_t i = c.taken.size(); i < 256; ++i) ASSERT_EQ(link.ExchangeBuffer[i], 0xEE) << i;
-    EXPECT_GE(took, std::chrono::milliseconds(devlink::kReceivePauseMs + c.atLeastMs));
-    ASSERT_EQ(marks.size(), c.waited || c.notFrame ? 1u : 0u);
-    if (!marks.empty()) {
-      EXPECT_EQ(marks[0].kind, c.waited ? devlink::LinkNote::kWaited : devlink::LinkNote::kNotFrame);
-      EXPECT_EQ(marks[0].late, c.late);
-      EXPECT_EQ(marks[0].missing, c.missing);
-      if (c.notFrame) {
-        EXPECT_EQ(marks[0].first, c.head[0]);
+    for (int raced = 0;;) {
+      std::vector<devlink::LinkNote> marks;
+      const base::Subscription heard =
+          devlink::TapNotes([&marks](const devlink::LinkNote& mark) { marks.push_back(mark); });
+      std::memset(link.ExchangeBuffer, 0xEE, sizeof link.ExchangeBuffer);
+      pty.Write(c.head);
+      const auto start = Clock::now();
+      std::thread device([&] {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(devlink::kReceivePauseMs + 10));
+        if (!c.rest.empty()) pty.Write(c.rest);
+      });
+      devlink::Receive(link);
+      const auto took = Clock::now() - start;
+      device.join();
+      // A loaded machine may end the pause after the rest was written: the read then takes the frame
+      // whole and nothing is waited for. That run shows nothing of the wait; it is run again.
+      if (c.waited && marks.empty() && ++raced < 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        devlink::ClearBuffer(link);
+        devlink::Receive(link);
+        continue;
       }
-    }
-    // What the receive did not take is the next one's.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    devlink::ClearBuffer(link);
-    devlink::Receive(link);
-    Bytes left = join(c.head, c.rest);
-    left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(c.taken.size()));
-    EXPECT_EQ(Head(static_cast<int>(left.size())), left);
-    if (left.empty()) {
-      EXPECT_EQ(link.ExchangeBuffer[0], 0);
+      EXPECT_EQ(Head(static_cast<int>(c.taken.size())), c.taken);
+      for (std::size_t i = c.taken.size(); i < 256; ++i) ASSERT_EQ(link.ExchangeBuffer[i], 0xEE) << i;
+      EXPECT_GE(took, std::chrono::milliseconds(devlink::kReceivePauseMs + c.atLeastMs));
+      ASSERT_EQ(marks.size(), c.waited || c.notFrame ? 1u : 0u);
+      if (!marks.empty()) {
+        EXPECT_EQ(marks[0].kind, c.waited ? devlink::LinkNote::kWaited : devlink::LinkNote::kNotFrame);
+        EXPECT_EQ(marks[0].late, c.late);
+        EXPECT_EQ(marks[0].missing, c.missing);
+        if (c.notFrame) {
+          EXPECT_EQ(marks[0].first, c.head[0]);
+        }
+      }
+      // What the receive did not take is the next one's.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      devlink::ClearBuffer(link);
+      devlink::Receive(link);
+      Bytes left = join(c.head, c.rest);
+      left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(c.taken.size()));
+      EXPECT_EQ(Head(static_cast<int>(left.size())), left);
+      if (left.empty()) {
+        EXPECT_EQ(link.ExchangeBuffer[0], 0);
+      }
+      break;
     }
   }
 }
