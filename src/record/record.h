@@ -11,22 +11,20 @@
 // PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension, in any folder) and the device
 // namespace (\\.\).
 //
-//   Stamp               "YYYY-MM-DD HH:MM:SS.mmm" in local time
-//   HexBytes            "FC 05 11 27 56": upper-case hex, one space between bytes
+// Each line's format, and the texts that refuse a file, are in formats.h.
+//
 //   ReservedDeviceName  whether a path's last part is one of Windows' reserved device names
 //   RecordFile          Open a path for appending (the reason when it cannot or must not), Write one
 //                       stamped line, Failure (the first write that failed), Discard (an unused file)
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <string>
 
+#include "record/formats.h"
+
 namespace record {
 
-std::string Stamp(std::chrono::system_clock::time_point when);
-std::string HexBytes(const unsigned char* bytes, std::size_t count);
 bool ReservedDeviceName(const std::string& path);
 
 class RecordFile {

@@ -4,27 +4,24 @@
 
 #include "link/link.h"
 
-namespace {
-
-const char* const kLog = "log";
-const char* const kTrace = "trace";
-
-}  // namespace
+using record::kLogFile;
+using record::kTraceFile;
 
 bool Recording::Open(const Options& options, std::string& error) {
   std::string reason;
   const auto refused = [&](const char* what, const std::string& path) {
-    error = "cannot open the " + std::string(what) + " file " + path + ": " + reason;
+    error = record::CannotOpen(what, path, reason);
     return false;
   };
   // Both paths are looked at before either opens: a device as the trace leaves no log file behind.
-  for (const auto& [path, what] : {std::pair{&options.log, kLog}, std::pair{&options.trace, kTrace}}) {
+  for (const auto& [path, what] :
+       {std::pair{&options.log, kLogFile}, std::pair{&options.trace, kTraceFile}}) {
     if (!path->empty() && !record::RecordFile::Allowed(*path, reason)) return refused(what, *path);
   }
-  if (!options.log.empty() && !log_.Open(options.log, reason)) return refused(kLog, options.log);
+  if (!options.log.empty() && !log_.Open(options.log, reason)) return refused(kLogFile, options.log);
   if (!options.trace.empty() && !trace_.Open(options.trace, reason)) {
     log_.Discard();
-    return refused(kTrace, options.trace);
+    return refused(kTraceFile, options.trace);
   }
   return true;
 }
@@ -41,8 +38,7 @@ void Recording::Discard() {
 void Recording::Write(record::RecordFile& file, const char* what, const std::string& text) {
   const bool failedBefore = !file.Failure().empty();
   if (file.Write(text) || failedBefore || !OnFailure) return;
-  const std::string message =
-      "cannot write the " + std::string(what) + " file " + file.Path() + ": " + file.Failure();
+  const std::string message = record::CannotWrite(what, file.Path(), file.Failure());
   // Not in the middle of the exchange that wrote: a message box goes on ticking the timers.
   Application->AfterHandler([handler = OnFailure, message] { handler(message); });
 }
@@ -50,33 +46,36 @@ void Recording::Write(record::RecordFile& file, const char* what, const std::str
 void Recording::Attach(TMain& window) {
   if (log_.IsOpen())
     logHeard_ =
-        window.Memo1->Lines.ListenToAdded([this](const std::string& line) { Write(log_, kLog, line); });
+        window.Memo1->Lines.ListenToAdded([this](const std::string& line) { Write(log_, kLogFile, line); });
   if (trace_.IsOpen()) {
     lineHeard_ = devlink::TapLine([this](devlink::Direction direction, const Byte* bytes, std::size_t count) {
-      Write(trace_, kTrace,
-            (direction == devlink::Direction::Sent ? "TX " : "RX ") + record::HexBytes(bytes, count));
+      Write(trace_, kTraceFile,
+            record::TraceBytes(
+                direction == devlink::Direction::Sent ? record::Traced::Sent : record::Traced::Received,
+                bytes, count));
+    });
+    lostHeard_ = window.ListenToPortLost([this](const std::string&, const std::string& reason) {
+      Write(trace_, kTraceFile, record::TraceLost(reason));
     });
     // A receive that waited for a frame's rest, a read that is not a frame's head (before the RX line
     // of its bytes), a network port's round trip at open.
     notesHeard_ = devlink::TapNotes([this](const devlink::LinkNote& note) {
       switch (note.kind) {
         case devlink::LinkNote::kWaited:
-          return Write(trace_, kTrace,
+          return Write(trace_, kTraceFile,
                        "WAIT " + std::to_string(note.ms) + " ms for the frame's rest: " +
                            std::to_string(note.late) + " of " + std::to_string(note.missing) + " bytes");
         case devlink::LinkNote::kNotFrame:
           return Write(
-              trace_, kTrace,
+              trace_, kTraceFile,
               "NOT A FRAME: the read begins with " + record::HexBytes(&note.first, 1) + "h, not FCh");
         case devlink::LinkNote::kRoundTrip:
-          return Write(trace_, kTrace,
+          return Write(trace_, kTraceFile,
                        "ROUND TRIP " + std::to_string(note.ms) + " ms: each read waits 65 ms and this long");
-        case devlink::LinkNote::kHeldBack: return Write(trace_, kTrace, "HELD BACK: " + note.reason);
+        case devlink::LinkNote::kHeldBack: return Write(trace_, kTraceFile, "HELD BACK: " + note.reason);
         case devlink::LinkNote::kTaken:
-          return Write(trace_, kTrace, "TAKEN: the server takes requests again");
+          return Write(trace_, kTraceFile, "TAKEN: the server takes requests again");
       }
     });
-    lostHeard_ = window.ListenToPortLost(
-        [this](const std::string&, const std::string& reason) { Write(trace_, kTrace, "LOST " + reason); });
   }
 }
