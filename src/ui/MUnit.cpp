@@ -42,6 +42,16 @@ Control* Make(TComponent* owner, TWinControl* parent, const char* name, At at, S
   return control;
 }
 
+// The bytes in content positions first to min(last, L) of a buffer's view, cut at the first zero.
+std::string VersionBytes(const Byte* buffer, int first, int last) {
+  std::string bytes = LpView(buffer).Piece(first, last - first + 1);
+  const auto zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.erase(zero);
+  return bytes;
+}
+
+std::string ValueText(const std::optional<int>& value) { return value ? std::to_string(*value) : "?"; }
+
 void ShowMessage(const std::string& text) {
   Application->MessageBox({text, Application->Title(), TMessageIcon::None});
 }
@@ -49,6 +59,11 @@ void ShowMessage(const std::string& text) {
 }  // namespace
 
 TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
+  // The bytes of the answer in the buffer: those read since the last frame went out (the decoder's
+  // acknowledgement is a frame too, and its reply replaces the answer).
+  counting_ = devlink::TapLine([this](devlink::Direction direction, const Byte*, std::size_t count) {
+    arrived_ = direction == devlink::Direction::Sent ? 0 : arrived_ + static_cast<int>(count);
+  });
   Name = "Main";
   SetCaption("Zanbrel");
   ClientWidth = 679;
@@ -144,7 +159,7 @@ bool TMain::LosePortWhenGone() {
   const std::string reason = comm::DescribeError(LostError);
   Disconnect();
   portLost_.Notify(ComboBox1->Text(), reason);
-  ShowMessage(std::string(kPortLost) + "\n" + device_ + ": " + reason);
+  ShowMessage(std::string(kPortLost) + "\n" + portDevice_ + ": " + reason);
   return true;
 }
 
@@ -218,7 +233,7 @@ void TMain::Connect() {
       ShowMessage(std::string(kConnectFailed) + "\n" + port.device + ": " + port.reason);
       return;
     }
-    device_ = port.device;
+    portDevice_ = port.device;
     ComboBox1->SetEnabled(false);
     ListBox1->Items.Clear();
     Memo1->Lines.Clear();
@@ -234,20 +249,29 @@ void TMain::Connect() {
     ReceiveAndDecode();
     ClearExchangeBuffer();
 
+    device_ = DeviceData{};
+    device_.read = true;
     SendFrame(VersionRequest);
     ReceiveAndDecode();
-    Label5->SetCaption(VersionText(ExchangeBuffer, answer::kVersionFirst, answer::kVersionLast));
+    device_.software = VersionBytes(ExchangeBuffer, answer::kVersionFirst, answer::kVersionLast);
+    device_.softwareAnswered = arrived_ > answer::kVersionFirst;
+    Label5->SetCaption(device_.SoftwareText());
     ClearExchangeBuffer();
 
     SendFrame(BootVersionRequest);
     ClearExchangeBuffer();
     ReceiveAndDecode();
-    Label4->SetCaption(VersionText(ExchangeBuffer, answer::kBootVersionFirst, answer::kBootVersionLast));
+    device_.boot = VersionBytes(ExchangeBuffer, answer::kBootVersionFirst, answer::kBootVersionLast);
+    device_.bootAnswered = arrived_ > answer::kBootVersionFirst;
+    Label4->SetCaption(device_.BootText());
 
     SendFrame(CurrencyAssignRequest);
     ClearExchangeBuffer();
     ReceiveAndDecode();
-    for (int k = 1; k <= answer::kChannelCount; ++k) ListBox1->Items.Add(ChannelItem(ExchangeBuffer, k));
+    for (int k = 1; k <= answer::kChannelCount; ++k) {
+      device_.channels[static_cast<std::size_t>(k - 1)] = ChannelValueOf(ExchangeBuffer, k, arrived_);
+      ListBox1->Items.Add(ChannelItem(k, device_.channels[static_cast<std::size_t>(k - 1)]));
+    }
 
     SendFrame(InhibitOffFrame);
     ClearExchangeBuffer();
@@ -293,19 +317,32 @@ void ClearExchangeBuffer() { devlink::ClearBuffer(*Main); }
 void ReceiveAndDecode() { decode::ReceiveAndDecode(*Main, Main->Memo1->Lines); }
 
 std::string VersionText(const Byte* buffer, int first, int last) {
-  std::string bytes = LpView(buffer).Piece(first, last - first + 1);
-  const auto zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.erase(zero);
-  return text::Cp1251ToUtf8(bytes);
+  return text::Cp1251ToUtf8(VersionBytes(buffer, first, last));
 }
 
-std::string ChannelItem(const Byte* buffer, int channel) {
-  char prefix[8];
-  std::snprintf(prefix, sizeof prefix, "%02d - ", channel);
+std::string DeviceData::SoftwareText() const { return text::Cp1251ToUtf8(software); }
+std::string DeviceData::BootText() const { return text::Cp1251ToUtf8(boot); }
+std::string DeviceData::ChannelText(int channel) const {
+  return ValueText(channels[static_cast<std::size_t>(channel - 1)]);
+}
+
+std::optional<int> ChannelValueOf(const Byte* buffer, int channel, int arrived) {
   const LpView view(buffer);
   const int position = answer::ChannelValue(channel);
   // When the answer ended before this channel, no byte of it gives a value, and a number there would
-  // pass for a channel the device reported: the item says the value is unknown instead.
-  if (!view.Has(position)) return std::string(prefix) + "?";
-  return std::string(prefix) + std::to_string(view.At(position) * 10);
+  // pass for a channel the device reported: the value is unknown instead. Byte 0 of an answer is its
+  // FCh, which reads as a length of 252, so the view alone would take a cut answer's cleared tail for
+  // zeros the device sent: the bytes that arrived decide too.
+  if (!view.Has(position) || position >= arrived) return std::nullopt;
+  return view.At(position) * 10;
+}
+
+std::string ChannelItem(int channel, std::optional<int> value) {
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d - ", channel);
+  return std::string(prefix) + ValueText(value);
+}
+
+std::string ChannelItem(const Byte* buffer, int channel) {
+  return ChannelItem(channel, ChannelValueOf(buffer, channel));
 }

@@ -17,6 +17,12 @@
 // command line names that the list does not hold (a device path, a network port rfc2217://HOST:PORT)
 // stands after them (ChoosePort).
 //
+// What the connect read of the device is kept once, as data (DeviceData: the two version texts' bytes,
+// the eight channel values or their absence); the labels and the list are made from it, and so are
+// the client's lines and its report. A channel counts as reached only when the bytes that arrived
+// reach its position: a cut answer leaves the cleared buffer's zeros behind it, which would pass for
+// disabled channels.
+//
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect
 //   TMain::ListenToPortLost  hear each lost port, after the window disconnected from it
@@ -25,13 +31,18 @@
 //   TMain::ChoosePort     the port the command line names, chosen at the start
 //   TMain::Timer1Timer    one status exchange
 //   the command handlers  one exchange each with their frame
+//   TMain::Device         what the last connect read of the device
+//   DeviceData            the versions' bytes and the channels; their texts as the window shows them
 //   VersionText           the label text in content positions first..last of the buffer's view
-//   ChannelItem           the list item for channel k of the currency assign answer
+//   ChannelValueOf        channel k's value in the currency assign answer, or none when not reached
+//   ChannelItem           the list item for channel k
 //   ClearExchangeBuffer   zero Main's exchange buffer
 //   ReceiveAndDecode      receive Main's next answer and log it when it changed (decode/decoder.h)
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +50,23 @@
 #include "link/link.h"
 #include "platform/comm/serial_ports.h"
 #include "platform/forms/forms.h"
+
+// What a connect read of the device, as it came.
+struct DeviceData {
+  // The version texts' bytes as the labels show them (Windows-1251, cut at the first zero). Each
+  // `...Answered` says whether an answer reached the text's first byte; when not, the bytes are what
+  // the buffer still held (after a silence, the software request's own), no text of the device.
+  std::string software, boot;
+  bool softwareAnswered = false, bootAnswered = false;
+  // Each channel's value, its byte times 10; none where the answer did not reach it.
+  std::array<std::optional<int>, answer::kChannelCount> channels{};
+  bool read = false;  // a connect has read it; before the first one the labels and the list are empty
+
+  std::string SoftwareText() const;            // UTF-8, as Label5 shows it
+  std::string BootText() const;                // UTF-8, as Label4 shows it
+  std::string ChannelText(int channel) const;  // "10", or "?" for a channel not reached
+  friend bool operator==(const DeviceData&, const DeviceData&) = default;
+};
 
 class TMain : public TForm, public TLinkState {
  public:
@@ -89,6 +117,8 @@ class TMain : public TForm, public TLinkState {
   base::Subscription ListenToPortLost(PortLostListener listener);
   // Opens the chosen port and closes it again, touching nothing of the window: whether it is there.
   bool PortOpens() const;
+  // What the last connect read of the device; kept through a disconnect, as the labels are.
+  const DeviceData& Device() const { return device_; }
 
   void FormCreate(TObject* Sender);
   void ConButtonClick(TObject* Sender);
@@ -114,7 +144,10 @@ class TMain : public TForm, public TLinkState {
   void FillPortList();
 
   std::vector<comm::SerialPort> listedPorts_;  // the items after COM1 and COM2, as last read
-  std::string device_;                         // what the connected port's name stands for
+  std::string portDevice_;                     // what the connected port's name stands for
+  DeviceData device_;
+  int arrived_ = 0;  // bytes the port returned since the last frame went out
+  base::Subscription counting_;
   base::Listeners<const std::string&, const std::string&> portLost_;
   std::string givenPort_;  // ChoosePort's item, kept in the list when not a listed one
 };
@@ -127,5 +160,9 @@ void ReceiveAndDecode();
 // The device's text in content positions first to min(last, L) of a buffer's view, as Windows-1251
 // converted to UTF-8, cut at the first zero byte.
 std::string VersionText(const Byte* buffer, int first, int last);
-// "01 - " to "08 - " and the channel's value: its byte times 10, or "?" when the answer ended before it.
+// Channel k's value in the currency assign answer in a buffer, its byte times 10; none when the answer's
+// view ends before its position, or when the `arrived` bytes the device sent do not reach it.
+std::optional<int> ChannelValueOf(const Byte* buffer, int channel, int arrived = 256);
+// "01 - " to "08 - " and the channel's value, or "?" for none.
+std::string ChannelItem(int channel, std::optional<int> value);
 std::string ChannelItem(const Byte* buffer, int channel);
