@@ -7,6 +7,10 @@
 //                  is not there (Windows: through the Unicode API, whatever the code page); a FIFO is
 //                  opened without waiting for a reader (none: refused, ENXIO); nullptr with the reason
 //                  when it cannot be opened; `created` says whether this open made the file
+//   OpenSpool      a new file for reading and writing in the folder of a UTF-8 path, seen by no other
+//                  program and gone when it is closed or the program ends, however it ends
+//   CreateUnique   a new file beside a UTF-8 path, named after it with a suffix of its own and ".part",
+//                  made exclusively (never a file that was there); its name in `made`
 //   RemoveFile     deletes the file at a UTF-8 path
 #pragma once
 
@@ -17,6 +21,8 @@ namespace record {
 
 std::string RefusedPath(const std::string& path);
 std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& reason);
+std::FILE* OpenSpool(const std::string& near, std::string& reason);
+std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason);
 void RemoveFile(const std::string& path);
 
 }  // namespace record

@@ -11,58 +11,126 @@ namespace record {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The path as the file system's own: UTF-8 on every platform (UTF-16 underneath on Windows).
-std::filesystem::path FilePath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+fs::path FilePath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
+
+// Why what stands at the path (its links followed) can take no whole file; "" for a file or nothing.
+std::string Refused(const std::string& path) {
+  // Never a device (a terminal, a reserved name of Windows): the file is a file.
+  if (std::string reason = RefusedPath(path); !reason.empty()) return reason;
+  std::error_code error;
+  const fs::file_status status = fs::status(FilePath(path), error);
+  switch (status.type()) {
+    case fs::file_type::directory: return std::strerror(EISDIR);
+    case fs::file_type::fifo: return "a FIFO, which cannot be replaced by a whole file";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device, not a file";
+    case fs::file_type::socket: return "a socket, not a file";
+    default: return "";
+  }
+}
+
+// Where the file goes: the path, or, for a symbolic link, what it points at (links in its folders are
+// left as they are; the rename happens in the target's own folder).
+std::string Target(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_symlink(FilePath(path), error)) return path;
+  const fs::path resolved = fs::weakly_canonical(FilePath(path), error);
+  return error ? path : Utf8(resolved);
+}
+
+bool Copy(std::FILE* from, std::FILE* to) {
+  if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;)
+    if (std::fwrite(buffer, 1, n, to) != n) return false;
+  return std::ferror(from) == 0;
+}
+
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 }  // namespace
 
-WholeFile::~WholeFile() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  RemoveFile(part_);
+WholeFile::~WholeFile() { Close(); }
+
+void WholeFile::Close() {
+  for (std::FILE* spool : spools_) std::fclose(spool);
+  spools_.clear();
+  open_ = false;
 }
 
-bool WholeFile::Open(const std::string& path, std::string& reason) {
-  std::error_code error;
-  // A folder at the path would refuse the rename only at the end, when the run's report is lost.
-  if (std::filesystem::is_directory(FilePath(path), error)) {
-    reason = std::strerror(EISDIR);
+bool WholeFile::Open(const std::string& path, std::string& reason, std::size_t spools) {
+  if (reason = Refused(path); !reason.empty()) return false;
+  path_ = path;
+  target_ = Target(path);
+  // A spool is made even when none is asked for, and dropped at once: it shows that the folder takes
+  // new files, before the run.
+  for (std::size_t i = 0; i < (spools == 0 ? 1 : spools); ++i) {
+    std::FILE* spool = OpenSpool(target_, reason);
+    if (spool == nullptr) {
+      Close();
+      return false;
+    }
+    spools_.push_back(spool);
+  }
+  if (spools == 0) Close();
+  open_ = true;
+  return true;
+}
+
+bool WholeFile::Spool(std::size_t n, const std::string& text) {
+  if (!failure_.empty() || n >= spools_.size()) return false;
+  errno = 0;
+  const bool whole = std::fwrite(text.data(), 1, text.size(), spools_[n]) == text.size();
+  if (std::fflush(spools_[n]) != 0 || !whole) {
+    failure_ = Reason(errno);
     return false;
   }
-  path_ = path;
-  part_ = path + ".part";
-  // A part left by a run that never reached its end goes first: the new one starts empty.
-  RemoveFile(part_);
-  // Never a device (a terminal, a reserved name of Windows): the report is a file.
-  if (reason = RefusedPath(path); !reason.empty()) return false;
-  bool created = false;
-  file_ = OpenForAppend(part_, created, reason);
-  return file_ != nullptr;
+  return true;
 }
 
-bool WholeFile::Finish(const std::string& content, std::string& reason) {
-  if (file_ == nullptr) {
+bool WholeFile::Finish(const std::vector<std::string>& texts, std::string& reason) {
+  if (!open_) {
     reason = "not open";
     return false;
   }
-  std::FILE* file = file_;
-  file_ = nullptr;
+  if (!failure_.empty()) {
+    reason = failure_;
+    Close();
+    return false;
+  }
+  std::string part;
+  std::FILE* file = CreateUnique(target_, part, reason);
+  if (file == nullptr) {
+    Close();
+    return false;
+  }
   errno = 0;
-  const bool written =
-      std::fwrite(content.data(), 1, content.size(), file) == content.size() && std::fflush(file) == 0;
+  bool written = true;
+  for (std::size_t i = 0; i < texts.size() && written; ++i) {
+    written = std::fwrite(texts[i].data(), 1, texts[i].size(), file) == texts[i].size();
+    if (written && i < spools_.size() && i + 1 < texts.size()) written = Copy(spools_[i], file);
+  }
+  written = written && std::fflush(file) == 0;
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
+  Close();
   std::error_code error;
   if (!written || !closed) {
-    reason = std::strerror(writeError != 0 ? writeError : errno != 0 ? errno : EIO);
+    reason = Reason(writeError != 0 ? writeError : errno);
   } else {
-    std::filesystem::rename(FilePath(part_), FilePath(path_), error);
+    fs::rename(FilePath(part), FilePath(target_), error);
     if (!error) return true;
     reason = error.message();
   }
-  RemoveFile(part_);
+  RemoveFile(part);
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -160,9 +161,9 @@ const std::regex kSeconds(R"(\d+\.\d{3})");
 
 // What every JUnit reader needs of the file, whatever the run: one suite in <testsuites> with its counts,
 // its time and host; the properties' times last; each testcase's class, name and time; a failure a
-// testcase's only child. The testcases' names and failures are returned in order ("name" or
-// "name: message").
-Lines HoldsWhatJUnitReadersNeed(const ReadReport& report, std::size_t tests, int failures) {
+// testcase's only child; the run itself the first testcase, "session". The testcases' names and failures
+// (or errors) are returned in order ("name" or "name: message"), the session's first.
+Lines HoldsWhatJUnitReadersNeed(const ReadReport& report, std::size_t tests, int failures, int errors = 0) {
   EXPECT_TRUE(report.parsed);
   Lines cases;
   if (report.elements.size() < 3) {
@@ -180,7 +181,7 @@ Lines HoldsWhatJUnitReadersNeed(const ReadReport& report, std::size_t tests, int
   EXPECT_EQ(suite["name"], "zanbrel-cli");
   EXPECT_EQ(suite["tests"], std::to_string(tests));
   EXPECT_EQ(suite["failures"], std::to_string(failures));
-  EXPECT_EQ(suite["errors"], "0");
+  EXPECT_EQ(suite["errors"], std::to_string(errors));
   EXPECT_EQ(suite["skipped"], "0");
   EXPECT_TRUE(std::regex_match(suite["timestamp"], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
       << suite["timestamp"];
@@ -202,18 +203,38 @@ Lines HoldsWhatJUnitReadersNeed(const ReadReport& report, std::size_t tests, int
       EXPECT_EQ(element["classname"], "zanbrel-cli");
       EXPECT_TRUE(std::regex_match(element["time"], kSeconds)) << element["time"];
       cases.push_back(element["name"]);
-    } else if (element.tag == "failure") {
+    } else if (element.tag == "failure" || element.tag == "error") {
       EXPECT_EQ(report.elements[i - 1].tag, "testcase");
       if (!cases.empty()) cases.back() += ": " + element["message"];
     }
   }
   EXPECT_EQ(report.All("testcase").size(), tests);
+  EXPECT_TRUE(!cases.empty() && cases[0].rfind("session", 0) == 0);
   EXPECT_EQ(report.elements.back().tag, "system-out");
   for (const std::string& line : report.out)
     EXPECT_TRUE(
         std::regex_search(line, std::regex("^" + std::string(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )"))))
         << line;
   return cases;
+}
+
+// The lines that are not "# " lines.
+Lines LogLinesOf(const Lines& lines) {
+  Lines log;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(log),
+               [](const std::string& line) { return line.rfind("# ", 0) != 0; });
+  return log;
+}
+
+// The files a report's writing made beside it ("NAME.*.part", "NAME.*.spool"): none after its end.
+Lines PartsBeside(const std::string& report) {
+  Lines found;
+  const std::filesystem::path path(report);
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(path.filename().string() + ".", 0) == 0) found.push_back(name);
+  }
+  return found;
 }
 
 Lines AfterStamps(const Lines& lines) {
@@ -407,44 +428,63 @@ TEST_F(Client, TheReportAndTheSummaryCountTheBillsOfARoad) {
   EXPECT_EQ(SplitLines(out.substr(at)), summary);
 
   const ReadReport read(report);
-  EXPECT_EQ(HoldsWhatJUnitReadersNeed(read, 8, 0),
-            (Lines{"expect Escrow", "expect Stacked", "expect Escrow", "expect Stacked", "expect Escrow",
-                   "expect Returning", "expect 17h+75h", "expect 49h+A2h"}));
+  EXPECT_EQ(HoldsWhatJUnitReadersNeed(read, 9, 0),
+            (Lines{"session", "expect Escrow", "expect Stacked", "expect Escrow", "expect Stacked",
+                   "expect Escrow", "expect Returning", "expect 17h+75h", "expect 49h+A2h"}));
   Named expected = {{"port", sim.LinkPath()}};
   expected.insert(expected.end(), kSimDevice.begin(), kSimDevice.end());
   expected.insert(expected.end(), counts.begin(), counts.end());
+  expected.emplace_back("status", "0");
   const Named properties = read.Properties();
   ASSERT_EQ(properties.size(), expected.size() + 2);
   EXPECT_EQ(Named(properties.begin(), properties.end() - 2), expected);
-  // The log's lines, each after its time, as the log file has them.
-  EXPECT_EQ(AfterStamps(read.out), client.LogLines());
-  EXPECT_EQ(AfterStamps(read.out), AfterStamps(SplitLines(ReadFile(log))));
-  EXPECT_FALSE(std::ifstream(report + ".part").good());
+  // What the client printed, the log's lines and its "# " lines, each after its time; the log's lines
+  // as the log file has them.
+  EXPECT_EQ(AfterStamps(read.out), SplitLines(client.Out()));
+  EXPECT_EQ(LogLinesOf(AfterStamps(read.out)), AfterStamps(SplitLines(ReadFile(log))));
+  EXPECT_TRUE(PartsBeside(report).empty());
 }
 
-// However the run ends, the report is written, whole: the testcases say which expect failed and how.
+// However the run ends, the report is written, whole: the session's testcase says how the run ended
+// (a failure or an error with the reason), the others which expect failed and how; the exit status is a
+// property, and every device line is in system-out.
 TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
   struct Case {
     const char* how;
     std::vector<std::string> simArgs;
     const char* port;   // nullptr: the simulator's
-    std::string input;  // closed after it, unless a signal ends the run
+    std::string input;  // closed after it, unless a signal or the simulator ends the run
     int signal;         // sent once the device idles, 0 for none
+    const char* sim;    // a simulator command sent once the device idles, nullptr for none
     int status;
     Lines cases;   // "name" or "name: message"; a message that ends in "..." is its beginning
+    int errors;    // how many of them are errors (the session's), not failures
     Named device;  // what the report says of the device after the port
   };
   const std::string bytes = "41 3C 26 01 22 42 C6 00";  // A<&, a control byte, "B, Ж, the end
   const Named none = {{"boot", ""}, {"software", ""}, {"channel.01", ""}, {"channel.08", ""}};
+  const std::string gone = "the device is gone or failed (cable pulled?)";
   // clang-format off
   const Case cases[] = {
-      {"the end of the input", {"--software-hex", bytes}, nullptr, "expect Idling\n", 0, 0,
-       {"expect Idling"}, {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}}},
-      {"an expect that timed out", {}, nullptr, "expect Idling\nexpect <a href=\"x\">&'b' \x01 300\nstack1\n", 0, 1,
-       {"expect Idling", "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"}, {}},
-      {"a signal", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGTERM, 128 + SIGTERM,
-       {"expect Idling", "expect Never: the run ended after ..."}, {}},
-      {"a port that cannot be opened", {}, "/nonexistent/zanbrel-port", "", 0, 2, {}, none},
+      {"the end of the input", {"--software-hex", bytes}, nullptr, "expect Idling\n", 0, nullptr, 0,
+       {"session", "expect Idling"}, 0, {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}, {"status", "0"}}},
+      {"an expect that timed out", {}, nullptr, "expect Idling\nexpect <a href=\"x\">&'b' \x01 300\nstack1\n", 0,
+       nullptr, 1,
+       {"session: expect: \"<a href=\"x\">&'b' \\x01\" not seen within 300 ms", "expect Idling",
+        "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"}, 0, {{"status", "1"}}},
+      {"SIGTERM", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGTERM, nullptr, 128 + SIGTERM,
+       {"session: stopped by signal 15", "expect Idling", "expect Never: the run ended after ..."}, 1,
+       {{"status", "143"}}},
+      {"SIGINT", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGINT, nullptr, 128 + SIGINT,
+       {"session: stopped by signal 2", "expect Idling", "expect Never: the run ended after ..."}, 1,
+       {{"status", "130"}}},
+      {"a lost port", {}, nullptr, "expect Idling\nexpect Never 60000\n", 0, "unplug", cli::kExitPortLost,
+       {"session: the port was lost: ...", "expect Idling", "expect Never: the run ended after ..."}, 1,
+       {{"status", "3"}, {"boot", "B102"}}},
+      {"a misspelt command", {}, nullptr, "expect Idling\nexpcet Stacked\n", 0, nullptr, cli::kExitInputRefused,
+       {"session: 1 input line refused", "expect Idling"}, 0, {{"status", "5"}}},
+      {"a port that cannot be opened", {}, "/nonexistent/zanbrel-port", "", 0, nullptr, 2,
+       {"session: Ошибка подключения!!!: /nonexistent/zanbrel-port: ..."}, 1, none},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -455,23 +495,25 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
     std::remove(report.c_str());
     Program client({ZANBREL_CLI_PATH, "--port", port, "--report", report});
     if (!c.input.empty()) client.Input(c.input);
-    if (c.signal != 0) {
+    if (c.signal != 0 || c.sim != nullptr) {
       ASSERT_TRUE(client.WaitForOut(kIdling));
-      client.Signal(c.signal);
+      if (c.signal != 0) client.Signal(c.signal);
+      if (c.sim != nullptr) sim.Send(c.sim);
     } else {
       client.CloseInput();
     }
     EXPECT_EQ(client.Wait(), c.status) << client.Err();
     const ReadReport read(report);
     const auto failed = [](const std::string& name) { return name.find(": ") != std::string::npos; };
-    const int failures = static_cast<int>(std::count_if(c.cases.begin(), c.cases.end(), failed));
-    const Lines got = HoldsWhatJUnitReadersNeed(read, c.cases.size(), failures);
+    const int failures = static_cast<int>(std::count_if(c.cases.begin(), c.cases.end(), failed)) - c.errors;
+    const Lines got = HoldsWhatJUnitReadersNeed(read, c.cases.size(), failures, c.errors);
     ASSERT_EQ(got.size(), c.cases.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       const std::string& want = c.cases[i];
       if (want.size() > 3 && want.compare(want.size() - 3, 3, "...") == 0) {
         EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3));
-        EXPECT_TRUE(std::regex_search(got[i], std::regex(" \\d+ ms$"))) << got[i];
+        if (want.find("the run ended after") != std::string::npos)
+          EXPECT_TRUE(std::regex_search(got[i], std::regex(" \\d+ ms$"))) << got[i];
       } else {
         EXPECT_EQ(got[i], want);
       }
@@ -481,7 +523,18 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
     EXPECT_EQ(properties[0], (std::pair<std::string, std::string>("port", port)));
     for (const auto& said : c.device)
       EXPECT_NE(std::find(properties.begin(), properties.end(), said), properties.end()) << said.first;
-    EXPECT_EQ(AfterStamps(read.out), client.LogLines());
+    // What the client printed, "# " lines and all (the device, a lost port), as XML can hold it.
+    Lines printed = SplitLines(client.Out());
+    for (std::string& line : printed)
+      for (std::size_t at; (at = line.find('\x01')) != std::string::npos;)
+        line.replace(at, 1, "\xEF\xBF\xBD");
+    EXPECT_EQ(AfterStamps(read.out), printed);
+    if (c.sim != nullptr) {
+      const Lines printed = AfterStamps(read.out);
+      EXPECT_NE(std::find(printed.begin(), printed.end(), "# Port lost: " + port + ": " + gone),
+                printed.end());
+    }
+    EXPECT_TRUE(PartsBeside(report).empty());
   }
 }
 
@@ -556,7 +609,8 @@ TEST_F(Client, SleepLetsThePollsGoOnAndAnExpectThatTimesOutEndsWithOne) {
 TEST_F(Client, UnknownCommandsBadArgumentsAndButtonsWhileDisconnectedAreNamedAndSendNothing) {
   Program client(Args());
   client.Input("dance\nsleep soon\nexpect\nstack1 now\nconnect\ndisconnect\nstack1\nreturn\ninhibit\nquit\n");
-  ASSERT_EQ(client.Wait(), 0);
+  // The lines that are no command make the run fail, with a status of its own.
+  ASSERT_EQ(client.Wait(), cli::kExitInputRefused);
   EXPECT_EQ(client.Err(),
             "zanbrel-cli: unknown command: dance\n"
             "zanbrel-cli: sleep: give a wait in milliseconds, 0 to 86400000: sleep soon\n"
@@ -565,7 +619,8 @@ TEST_F(Client, UnknownCommandsBadArgumentsAndButtonsWhileDisconnectedAreNamedAnd
             "zanbrel-cli: connect: already connected\n"
             "zanbrel-cli: stack1: not connected\n"
             "zanbrel-cli: return: not connected\n"
-            "zanbrel-cli: inhibit: not connected\n");
+            "zanbrel-cli: inhibit: not connected\n"
+            "zanbrel-cli: 4 input lines refused\n");
   EXPECT_EQ(NotPolls(sim.HostFrames()), kConnect);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -84,36 +85,69 @@ std::string ReadAll(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-// A reader finds the file that was there until the new one is whole, then all of it, and never the part.
+// The files a whole file's writing made beside it: "NAME.<its own>.part" or ".spool".
+std::vector<std::string> Beside(const std::string& path) {
+  std::vector<std::string> found;
+  const std::filesystem::path at(path);
+  for (const auto& entry : std::filesystem::directory_iterator(at.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(at.filename().string() + ".", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// A reader finds the file that was there until the new one is whole, then all of it, and never a part;
+// the spools' texts go in between the texts in order; a part another run left is never touched.
 TEST(WholeFile, TheContentReplacesTheFileInOneRenameOrNotAtAll) {
   const std::string path = testing::TempDir() + "/whole-" + std::to_string(getpid()) + ".xml";
   std::ofstream(path) << "the run before";
-  std::ofstream(path + ".part") << "the part of a run killed before its end";
+  const std::string other = path + ".other-run.part";
+  std::ofstream(other) << "the part of another run";
   {
     record::WholeFile file;
     std::string reason;
-    ASSERT_TRUE(file.Open(path, reason)) << reason;
-    EXPECT_TRUE(Exists(path + ".part"));
+    ASSERT_TRUE(file.Open(path, reason, 2)) << reason;
+    // The spools are seen by nobody: nothing new stands beside the path.
+    EXPECT_EQ(Beside(path), std::vector<std::string>{std::filesystem::path(other).filename().string()});
+    EXPECT_TRUE(file.Spool(1, "b1 "));
+    EXPECT_TRUE(file.Spool(0, "a1 "));
+    EXPECT_TRUE(file.Spool(1, "b2 "));
+    EXPECT_FALSE(file.Spool(2, "no such spool"));
     EXPECT_EQ(ReadAll(path), "the run before");
-    ASSERT_TRUE(file.Finish("<testsuites/>\n", reason)) << reason;
+    ASSERT_TRUE(file.Finish({"<", "|", ">"}, reason)) << reason;
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_FALSE(Exists(path + ".part"));
-    EXPECT_EQ(ReadAll(path), "<testsuites/>\n");
+    EXPECT_EQ(ReadAll(path), "<a1 |b1 b2 >");
   }
+  EXPECT_EQ(ReadAll(other), "the part of another run");
   {
-    // Never finished (a program that went before its end): its part goes, the file stays as it was.
+    // Never finished (a program that went before its end): nothing of it stays, the file is as it was.
+    record::WholeFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(path, reason, 1)) << reason;
+    EXPECT_TRUE(file.Spool(0, "lost"));
+  }
+  EXPECT_EQ(Beside(path).size(), 1u);
+  EXPECT_EQ(ReadAll(path), "<a1 |b1 b2 >");
+  {
     record::WholeFile file;
     std::string reason;
     ASSERT_TRUE(file.Open(path, reason)) << reason;
+    ASSERT_TRUE(file.Finish("<testsuites/>\n", reason)) << reason;
   }
-  EXPECT_FALSE(Exists(path + ".part"));
   EXPECT_EQ(ReadAll(path), "<testsuites/>\n");
+  EXPECT_EQ(Beside(path).size(), 1u);
   std::remove(path.c_str());
+  std::remove(other.c_str());
 
   // A path that cannot take the file is refused at the open, before anything is written.
   const std::string folder = testing::TempDir();
+  const std::string fifo = folder + "/whole-fifo-" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::pair<std::string, std::string> refused[] = {
-      {"/nonexistent/zanbrel/report.xml", "No such file or directory"}, {folder, "Is a directory"}};
+      {"/nonexistent/zanbrel/report.xml", "No such file or directory"},
+      {folder, "Is a directory"},
+      {fifo, "a FIFO, which cannot be replaced by a whole file"},
+      {"/dev/null", "a device (a terminal, a serial port or the console), not a file"}};
   for (const auto& [where, why] : refused) {
     record::WholeFile file;
     std::string reason;
@@ -121,6 +155,33 @@ TEST(WholeFile, TheContentReplacesTheFileInOneRenameOrNotAtAll) {
     EXPECT_EQ(reason, why);
     EXPECT_FALSE(file.IsOpen());
   }
+  std::remove(fifo.c_str());
+}
+
+// A symbolic link is followed: the file takes its target's place and the link stays; a link to a device
+// is refused as the device is.
+TEST(WholeFile, ALinkIsFollowedToItsTargetAndALinkToADeviceIsRefused) {
+  const std::string base = testing::TempDir() + "/whole-link-" + std::to_string(getpid());
+  const std::string target = base + ".target.xml", link = base + ".xml", toDevice = base + ".dev";
+  std::ofstream(target) << "before";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", toDevice.c_str()), 0);
+  {
+    record::WholeFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(link, reason)) << reason;
+    ASSERT_TRUE(file.Finish("after", reason)) << reason;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(target), "after");
+  {
+    record::WholeFile file;
+    std::string reason;
+    EXPECT_FALSE(file.Open(toDevice, reason));
+    EXPECT_EQ(reason, "a device (a terminal, a serial port or the console), not a file");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(toDevice));
+  for (const std::string& path : {target, link, toDevice}) std::remove(path.c_str());
 }
 
 TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {

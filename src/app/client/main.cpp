@@ -12,6 +12,7 @@
 #include "app/common/options.h"
 #include "app/common/recording.h"
 #include "app/common/version.h"
+#include "record/formats.h"
 #include "record/whole_file.h"
 #include "ui/MUnit.h"
 
@@ -26,8 +27,9 @@ std::string Help() {
          OptionsHelp(Program::Client) + "\n" + cli::CommandsHelp() +
          "Ends with 0 after quit or the end of the input, 1 when an expect times out, 2 when it cannot\n"
          "start (a bad option, a file or a port that cannot be opened), 3 when the port is lost (the\n"
-         "device gone; not with --reconnect), 4 when a write to the log or trace file fails, 128 + N on\n"
-         "signal N (129, 130, 143).\n";
+         "device gone; not with --reconnect), 4 when a write to a record file fails, 128 + N on\n"
+         "signal N (129, 130, 143), and 5 when input lines were refused and nothing else failed. A report\n"
+         "that cannot be written ends with 4 unless the run had failed already.\n";
 }
 
 }  // namespace
@@ -59,9 +61,9 @@ int main(int argc, char** argv) {
     return cli::kExitCannotStart;
   }
   record::WholeFile report;
-  if (!options.report.empty() && !report.Open(options.report, error)) {
-    std::fprintf(stderr, "zanbrel-cli: cannot open the report file %s: %s\n", options.report.c_str(),
-                 error.c_str());
+  if (!options.report.empty() && !report.Open(options.report, error, cli::kReportSpools)) {
+    std::fprintf(stderr, "zanbrel-cli: %s\n",
+                 record::CannotOpen(record::kReportFile, options.report, error).c_str());
     recording.Discard();
     return cli::kExitCannotStart;
   }

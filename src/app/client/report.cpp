@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "record/record.h"
+#include "record/formats.h"
 
 namespace cli {
 
@@ -115,44 +115,51 @@ std::string XmlText(const std::string& utf8) {
   return out;
 }
 
-std::string RunReport::Xml() const {
-  int failures = 0;
-  for (const ExpectRun& expect : expects)
-    if (expect.ended != ExpectRun::Ended::Seen) ++failures;
+std::string ExpectRun::Xml() const {
+  std::string xml = "    <testcase" + Attribute("classname", "zanbrel-cli") +
+                    Attribute("name", "expect " + text) + Attribute("time", Seconds(took));
+  switch (ended) {
+    case Ended::Seen: return xml + "/>\n";
+    case Ended::TimedOut:
+      return xml + ">\n      <failure" +
+             Attribute("message", "not seen within " + std::to_string(ms) + " ms") + "/>\n    </testcase>\n";
+    case Ended::CutShort:
+      return xml + ">\n      <failure" +
+             Attribute("message", "the run ended after " + std::to_string(took.count()) + " ms") +
+             "/>\n    </testcase>\n";
+  }
+  return xml + "/>\n";
+}
 
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite";
-  xml += Attribute("name", "zanbrel-cli") + Attribute("tests", std::to_string(expects.size())) +
-         Attribute("failures", std::to_string(failures)) + Attribute("errors", "0") +
-         Attribute("skipped", "0") + Attribute("timestamp", Timestamp(start)) +
-         Attribute("hostname", hostname) + Attribute("time", Seconds(Between(start, end))) + ">\n";
-  xml += "    <properties>\n";
+std::string OutLine(std::chrono::system_clock::time_point when, const std::string& text) {
+  return XmlText(record::Stamped(when, text)) + "\n";
+}
+
+std::vector<std::string> RunReport::Texts() const {
+  const bool failed = ended.verdict == RunEnd::Verdict::Failure;
+  const bool erred = ended.verdict == RunEnd::Verdict::Error;
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite";
+  head += Attribute("name", "zanbrel-cli") + Attribute("tests", std::to_string(expects + 1)) +
+          Attribute("failures", std::to_string(expectFailures + (failed ? 1 : 0))) +
+          Attribute("errors", erred ? "1" : "0") + Attribute("skipped", "0") +
+          Attribute("timestamp", Timestamp(start)) + Attribute("hostname", hostname) +
+          Attribute("time", Seconds(Between(start, end))) + ">\n";
+  head += "    <properties>\n";
   std::vector<std::pair<std::string, std::string>> all = properties;
   all.emplace_back("start", record::Stamp(start));
   all.emplace_back("end", record::Stamp(end));
   for (const auto& [name, value] : all)
-    xml += "      <property" + Attribute("name", name) + Attribute("value", value) + "/>\n";
-  xml += "    </properties>\n";
-  for (const ExpectRun& expect : expects) {
-    xml += "    <testcase" + Attribute("classname", "zanbrel-cli") +
-           Attribute("name", "expect " + expect.text) + Attribute("time", Seconds(expect.took));
-    switch (expect.ended) {
-      case ExpectRun::Ended::Seen: xml += "/>\n"; break;
-      case ExpectRun::Ended::TimedOut:
-        xml += ">\n      <failure" +
-               Attribute("message", "not seen within " + std::to_string(expect.ms) + " ms") +
-               "/>\n    </testcase>\n";
-        break;
-      case ExpectRun::Ended::CutShort:
-        xml += ">\n      <failure" +
-               Attribute("message", "the run ended after " + std::to_string(expect.took.count()) + " ms") +
-               "/>\n    </testcase>\n";
-        break;
-    }
+    head += "      <property" + Attribute("name", name) + Attribute("value", value) + "/>\n";
+  head += "    </properties>\n";
+  head += "    <testcase" + Attribute("classname", "zanbrel-cli") + Attribute("name", "session") +
+          Attribute("time", Seconds(Between(start, end)));
+  if (ended.verdict == RunEnd::Verdict::Passed) {
+    head += "/>\n";
+  } else {
+    head += std::string(">\n      <") + (failed ? "failure" : "error") + Attribute("message", ended.reason) +
+            "/>\n    </testcase>\n";
   }
-  xml += "    <system-out>";
-  for (const std::string& line : lines) xml += XmlText(line) + "\n";
-  xml += "</system-out>\n  </testsuite>\n</testsuites>\n";
-  return xml;
+  return {head, "    <system-out>", "</system-out>\n  </testsuite>\n</testsuites>\n"};
 }
 
 }  // namespace cli

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/client/console.h"
-#include "record/record.h"
+#include "record/formats.h"
 
 namespace cli {
 
@@ -69,16 +69,14 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
       loop_(*this),
       input_(in, loop_.MakeWaker()),
       printed_(window.Memo1->Lines.ListenToAdded([this](const std::string& line) {
-        std::fprintf(out_, "%s\n", line.c_str());
-        std::fflush(out_);
+        Printed(line);
+        if (sinceExpect_.size() >= kExpectLooksBack) sinceExpect_.erase(sinceExpect_.begin());
         sinceExpect_.push_back(line);
-        if (reportFile_ != nullptr)
-          report_.lines.push_back(record::Stamp(std::chrono::system_clock::now()) + " " + line);
       })),
       counted_(decode::HearRows([this](const decode::AnswerRow& row) { tally_.Hear(row); })),
       lost_(window.ListenToPortLost([this](const std::string& port, const std::string& reason) {
-        std::fprintf(out_, "# Port lost: %s: %s\n", port.c_str(), reason.c_str());
-        std::fflush(out_);
+        lostReason_ = port + ": " + reason;
+        Note("Port lost: " + lostReason_);
         portLost_ = true;
         nextTry_ = Clock::now() + kReconnectEvery;
       })),
@@ -98,8 +96,20 @@ void Session::ReportTo(record::WholeFile& file) {
 
 void Session::RecordFailed(const std::string& message) {
   Complain(message);
+  if (recordFailure_.empty()) recordFailure_ = message;
   recordFailed_ = true;
 }
+
+void Session::Printed(const std::string& text) {
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
+  if (reportFile_ != nullptr && !reportFile_->Spool(1, OutLine(std::chrono::system_clock::now(), text)) &&
+      !recordFailed_)
+    RecordFailed(record::CannotWrite(record::kReportFile, reportFile_->Path(), reportFile_->Failure()));
+}
+
+// Marked "# " so that no log line is taken for one of them.
+void Session::Note(const std::string& text) { Printed("# " + text); }
 
 int Session::Run() {
   Application->SetBackend(&loop_);
@@ -109,6 +119,7 @@ int Session::Run() {
 }
 
 void Session::Message(const TMessageBoxRequest& request) {
+  lastMessage_ = request.text;
   std::fprintf(err_, "%s\n", request.text.c_str());
   std::fflush(err_);
 }
@@ -135,52 +146,95 @@ bool Session::Connected() {
   return true;
 }
 
+// A version the device did not answer is printed empty: the label's text is then the request's own.
 void Session::PrintDevice() {
-  // Marked "# " so that no log line is taken for one of them.
-  std::fprintf(out_, "# Boot: %s\n# Program: %s\n", window_.Label4->Caption().c_str(),
-               window_.Label5->Caption().c_str());
-  for (const std::string& item : window_.ListBox1->Items.Lines())
-    std::fprintf(out_, "# Channel %s\n", item.c_str());
-  std::fflush(out_);
+  const DeviceData& device = window_.Device();
+  if (devices_.empty() || !(devices_.back() == device)) devices_.push_back(device);
+  Note("Boot: " + (device.bootAnswered ? device.BootText() : ""));
+  Note("Program: " + (device.softwareAnswered ? device.SoftwareText() : ""));
+  for (int k = 1; k <= answer::kChannelCount; ++k) Note("Channel " + ChannelItem(k, device.channels[k - 1]));
 }
 
 void Session::Expected(ExpectRun::Ended ended, Clock::time_point now) {
   waiting_ = Waiting::Nothing;
   if (reportFile_ == nullptr) return;
-  report_.expects.push_back({waitingFor_.text, waitingFor_.ms,
-                             std::chrono::duration_cast<std::chrono::milliseconds>(now - expectStarted_),
-                             ended});
+  const ExpectRun run{waitingFor_.text, waitingFor_.ms,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(now - expectStarted_), ended};
+  ++report_.expects;
+  if (ended != ExpectRun::Ended::Seen) ++report_.expectFailures;
+  if (!reportFile_->Spool(0, run.Xml()) && !recordFailed_)
+    RecordFailed(record::CannotWrite(record::kReportFile, reportFile_->Path(), reportFile_->Failure()));
+}
+
+namespace {
+
+// One device's versions and channels as the report names them, after `prefix`: empty where the device
+// did not answer or nothing was read.
+void AddDevice(std::vector<std::pair<std::string, std::string>>& properties, const std::string& prefix,
+               const DeviceData& device) {
+  properties.emplace_back(prefix + "boot", device.bootAnswered ? device.BootText() : "");
+  properties.emplace_back(prefix + "software", device.softwareAnswered ? device.SoftwareText() : "");
+  for (int channel = 1; channel <= answer::kChannelCount; ++channel) {
+    char name[16];
+    std::snprintf(name, sizeof name, "channel.%02d", channel);
+    properties.emplace_back(prefix + name, device.read ? device.ChannelText(channel) : "");
+  }
+}
+
+}  // namespace
+
+RunEnd Session::Verdict() const {
+  switch (status_) {
+    case kExitDone: return {};
+    case kExitExpectFailed:
+    case kExitInputRefused: return {RunEnd::Verdict::Failure, endReason_};
+    default: return {RunEnd::Verdict::Error, endReason_};
+  }
 }
 
 void Session::WriteReport() {
   report_.end = std::chrono::system_clock::now();
   report_.hostname = HostName();
-  report_.properties = {{"port", window_.ComboBox1->Text()},
-                        {"boot", window_.Label4->Caption()},
-                        {"software", window_.Label5->Caption()}};
-  // The list's items are "01 - 10": the value as the list shows it. Before a connect read the channels,
-  // the list has none.
-  const std::vector<std::string>& items = window_.ListBox1->Items.Lines();
-  for (int channel = 1; channel <= answer::kChannelCount; ++channel) {
-    const std::size_t at = static_cast<std::size_t>(channel - 1);
-    const std::string item = at < items.size() ? items[at] : "";
-    const auto dash = item.find(" - ");
-    char name[16];
-    std::snprintf(name, sizeof name, "channel.%02d", channel);
-    report_.properties.emplace_back(name, dash == std::string::npos ? "" : item.substr(dash + 3));
-  }
+  report_.properties = {{"port", window_.ComboBox1->Text()}};
+  AddDevice(report_.properties, "", window_.Device());
+  if (devices_.size() > 1)
+    for (std::size_t n = 0; n < devices_.size(); ++n)
+      AddDevice(report_.properties, "device." + std::to_string(n + 1) + ".", devices_[n]);
   for (auto& count : tally_.Now().Lines()) report_.properties.push_back(std::move(count));
+  report_.properties.emplace_back("status", std::to_string(status_));
+  report_.ended = Verdict();
   std::string reason;
-  if (!reportFile_->Finish(report_.Xml(), reason))
-    Complain("cannot write the report " + reportFile_->Path() + ": " + reason);
+  const bool saidBefore = !reportFile_->Failure().empty();
+  if (reportFile_->Finish(report_.Texts(), reason)) return;
+  if (!saidBefore) Complain(record::CannotWrite(record::kReportFile, reportFile_->Path(), reason));
+  // The report is lost: whatever the run was, its result is not there. An earlier failure keeps its own
+  // status.
+  if (status_ == kExitDone || status_ == kExitInputRefused) status_ = kExitRecordFailed;
 }
 
-void Session::End(int status) {
+void Session::End(int status, const std::string& reason) {
   if (ended_) return;
   ended_ = true;
   status_ = status;
+  // On one line: a message box's text has its lines (the heading, then the device and the reason).
+  endReason_ = reason;
+  for (std::size_t at; (at = endReason_.find('\n')) != std::string::npos;) endReason_.replace(at, 1, ": ");
   if (waiting_ == Waiting::Expect) Expected(ExpectRun::Ended::CutShort, Clock::now());
   if (window_.Connected) Click(window_.ConButton);
+  if (refused_ > 0) {
+    const std::string said =
+        std::to_string(refused_) + (refused_ == 1 ? " input line" : " input lines") + " refused";
+    Complain(said);
+    if (status_ == kExitDone) {
+      status_ = kExitInputRefused;
+      endReason_ = said;
+    }
+  }
+  // A record write that failed after the end was asked for (the report's last line) still counts.
+  if (recordFailed_ && status_ == kExitDone) {
+    status_ = kExitRecordFailed;
+    endReason_ = recordFailure_;
+  }
   if (reportFile_ != nullptr) WriteReport();
   headless::Driver::Quit();
 }
@@ -202,7 +256,7 @@ void Session::Connect(const Command&) {
   } else if (!portLost_) {
     // A port lost during the connect is taken as any lost port (Step); one that does not open is a
     // failed start.
-    End(kExitCannotStart);
+    End(kExitCannotStart, lastMessage_);
   }
 }
 
@@ -227,28 +281,25 @@ void Session::Expect(const Command& command) {
 }
 
 void Session::Summary(const Command&) {
-  for (const auto& [name, value] : tally_.Now().Lines())
-    std::fprintf(out_, "# %s: %s\n", name.c_str(), value.c_str());
-  std::fflush(out_);
+  for (const auto& [name, value] : tally_.Now().Lines()) Note(name + ": " + value);
 }
 
 void Session::Quit(const Command&) { End(kExitDone); }
 
 void Session::Start() {
-  if (!Connected() && !portLost_) End(kExitCannotStart);
+  if (!Connected() && !portLost_) End(kExitCannotStart, lastMessage_);
 }
 
 bool Session::Reconnecting(Clock::time_point now) {
   if (!portLost_) return true;
   if (!reconnect_) {
-    End(kExitPortLost);
+    End(kExitPortLost, "the port was lost: " + lostReason_);
     return false;
   }
   if (now < nextTry_) return true;
   nextTry_ = now + kReconnectEvery;
   if (!window_.PortOpens()) return true;
-  std::fprintf(out_, "# Port back: %s\n", window_.ComboBox1->Text().c_str());
-  std::fflush(out_);
+  Note("Port back: " + window_.ComboBox1->Text());
   portLost_ = false;
   // Gone again before or during the connect: tried again in a second.
   if (!Connected()) portLost_ = true;
@@ -257,23 +308,26 @@ bool Session::Reconnecting(Clock::time_point now) {
 
 Clock::time_point Session::Step(Clock::time_point now) {
   if (const int signal = StopSignal(); signal != 0) {
-    End(kExitSignalBase + signal);
+    End(kExitSignalBase + signal, "stopped by signal " + std::to_string(signal));
     return now;
   }
   if (recordFailed_) {
-    End(kExitRecordFailed);
+    End(kExitRecordFailed, recordFailure_);
     return now;
   }
   if (!Reconnecting(now)) return now;
+  // Nobody sees this window: its log need not keep what standard output and the files have.
+  if (window_.Memo1->Lines.Count() > kLogKept) window_.Memo1->Lines.Clear();
   if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
   if (waiting_ == Waiting::Expect) {
     if (Seen(waitingFor_.text)) {
       Expected(ExpectRun::Ended::Seen, now);
     } else if (now >= until_) {
-      Complain("expect: \"" + Shown(waitingFor_.text) + "\" not seen within " +
-               std::to_string(waitingFor_.ms) + " ms");
+      const std::string said = "expect: \"" + Shown(waitingFor_.text) + "\" not seen within " +
+                               std::to_string(waitingFor_.ms) + " ms";
+      Complain(said);
       Expected(ExpectRun::Ended::TimedOut, now);
-      End(kExitExpectFailed);
+      End(kExitExpectFailed, said);
       return now;
     }
   }
@@ -282,16 +336,36 @@ Clock::time_point Session::Step(Clock::time_point now) {
   if (waiting_ != Waiting::Nothing) return std::min(look, until_);
   std::string line;
   switch (input_.Take(line)) {
-    case InputLines::Got::Line: {
-      const Command command = ParseCommand(line);
-      if (!command.error.empty()) Complain(command.error);
-      if (command.row != nullptr) (this->*command.row->run)(command);
+    case InputLines::Got::Line:
+      RunLine(std::move(line));
       return now;  // the next line, once the ticks that are due have run
-    }
     case InputLines::Got::End: End(kExitDone); return now;
     case InputLines::Got::Nothing: break;
   }
   return look;
+}
+
+void Session::RunLine(std::string line) {
+  if (firstLine_) {
+    firstLine_ = false;
+    // A Windows editor's byte order mark is no part of the first command.
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    // UTF-16 (a byte order mark, or the zero bytes of its ASCII letters) reads as no command at all:
+    // refused at once rather than line by line.
+    if (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0 ||
+        line.find('\0') != std::string::npos) {
+      const std::string said = "the input is UTF-16 text; give the commands as UTF-8";
+      Complain(said);
+      End(kExitInputRefused, said);
+      return;
+    }
+  }
+  const Command command = ParseCommand(line);
+  if (!command.error.empty()) {
+    Complain(command.error);
+    ++refused_;
+  }
+  if (command.row != nullptr) (this->*command.row->run)(command);
 }
 
 void StopOnSignal(int signal) { stopSignal = signal; }

@@ -18,6 +18,14 @@
 // that timed out, a connect that failed, a lost port, a record that failed, a signal. End disconnects
 // when connected, writes the report when one was asked for (report.h), and ends the loop.
 //
+// Standard input is UTF-8 text: a leading byte order mark (a Windows editor's) is skipped; UTF-16
+// input is refused at once. A refused line is said on standard error as it comes and counted; at the
+// end the count is said, and the run ends with kExitInputRefused when nothing else failed.
+//
+// An expect looks at the lines printed since the previous expect was met, at most the last
+// kExpectLooksBack of them; the display-free window's log keeps at most kLogKept lines (standard
+// output, the log file and the report have them all), so that a run of a week keeps its memory flat.
+//
 // The session counts the statuses the decoder acts on (decode/tally.h) from its start; `summary`
 // prints the counts, and the report holds them.
 //
@@ -55,7 +63,10 @@ inline constexpr int kExitDone = 0;          // quit, or the end of the input
 inline constexpr int kExitExpectFailed = 1;  // an expect that timed out
 inline constexpr int kExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
 inline constexpr int kExitPortLost = 3;      // the port was lost (the device gone) and not reconnected
-inline constexpr int kExitRecordFailed = 4;  // a write to a record file failed
+inline constexpr int kExitRecordFailed = 4;  // a write to a record file (the report among them) failed
+// Input lines were refused (an unknown command, a bad argument, UTF-16 input), and nothing else failed:
+// a misspelt check never passes for a run that went well.
+inline constexpr int kExitInputRefused = 5;
 // A signal (SIGINT, SIGTERM, SIGHUP) disconnects and ends with 128 + its number, as a shell reports it.
 inline constexpr int kExitSignalBase = 128;
 
@@ -114,6 +125,12 @@ class Session : public headless::Driver {
   // Presses Connect; prints the device's versions and channels when connected.
   bool Connected();
   void PrintDevice();
+  // Prints "# TEXT" on standard output and into the report.
+  void Note(const std::string& text);
+  // A line printed on standard output goes into the report's system-out too.
+  void Printed(const std::string& text);
+  // A line of the input, read: a leading byte order mark skipped, UTF-16 refused.
+  void RunLine(std::string line);
   void Complain(const std::string& message);
   // An expect's text among the lines printed since the previous expect was met; those up to it go.
   bool Seen(const std::string& text);
@@ -122,7 +139,8 @@ class Session : public headless::Driver {
   void WriteReport();
   // The one way the session ends: the status, a disconnect when connected, the report, the end of the
   // loop.
-  void End(int status);
+  void End(int status, const std::string& reason = "");
+  RunEnd Verdict() const;
   // While the port is lost: the port tried again when it is time; false when the session ended.
   bool Reconnecting(Clock::time_point now);
 
@@ -136,6 +154,8 @@ class Session : public headless::Driver {
   base::Subscription counted_;
   record::WholeFile* reportFile_ = nullptr;
   RunReport report_;
+  std::vector<DeviceData>
+      devices_;  // each device the run read, in turn; one after another only when it differs
   Clock::time_point expectStarted_{};
   base::Subscription lost_, heldBack_;
   std::vector<std::string> sinceExpect_;
@@ -148,7 +168,16 @@ class Session : public headless::Driver {
   bool portLost_ = false;        // lost, not connected again yet
   Clock::time_point nextTry_{};  // when the lost port is tried again
   bool recordFailed_ = false;
+  std::string endReason_;      // the reason the session testcase gives
+  std::string lostReason_;     // "PORT: REASON" of the last lost port
+  std::string lastMessage_;    // the window's last message (a connect that failed)
+  std::string recordFailure_;  // the first record write that failed
+  bool firstLine_ = true;
+  unsigned refused_ = 0;  // input lines refused
 };
+
+inline constexpr std::size_t kExpectLooksBack = 500;
+inline constexpr int kLogKept = 1000;
 
 void StopOnSignal(int signal);
 int StopSignal();

@@ -56,6 +56,46 @@ std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& re
   return file;
 }
 
+namespace {
+
+// A new file made from `pattern` (its XXXXXX and `suffix` last), opened for reading and writing.
+std::FILE* MakeUnique(std::string& pattern, int suffix, std::string& reason) {
+  const int fd = mkostemps(pattern.data(), suffix, O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    close(fd);
+    unlink(pattern.c_str());
+  }
+  return file;
+}
+
+}  // namespace
+
+std::FILE* OpenSpool(const std::string& near, std::string& reason) {
+  std::string pattern = near + ".XXXXXX.spool";
+  std::FILE* file = MakeUnique(pattern, 6, reason);
+  // Unlinked at once: the file lives as long as it is open, and nothing is left of it after a kill.
+  if (file != nullptr) unlink(pattern.c_str());
+  return file;
+}
+
+std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason) {
+  made = near + ".XXXXXX.part";
+  std::FILE* file = MakeUnique(made, 5, reason);
+  // As a file made by the open would be: the process's umask decides, not mkstemp's 0600.
+  if (file != nullptr) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fileno(file), 0666 & ~mask);
+  }
+  return file;
+}
+
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 }  // namespace record

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/text/utf16.h"
@@ -35,6 +36,54 @@ std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& re
   }
   created = !existed;
   return file;
+}
+
+namespace {
+
+// A new file beside `near`, named after it with a suffix of its own and `ending`, made exclusively
+// (CREATE_NEW) with `flags`, opened for reading and writing.
+std::FILE* MakeUnique(const std::string& near, const char* ending, DWORD flags, std::string& made,
+                      std::string& reason) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%lx%04x%s", GetCurrentProcessId(),
+                  (GetTickCount() + ++counter * 7919u) & 0xFFFFu, ending);
+    made = near + suffix;
+    const HANDLE handle = CreateFileW(text::Utf8ToUtf16(made).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      reason = GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND
+                   ? std::strerror(ENOENT)
+               : GetLastError() == ERROR_ACCESS_DENIED ? std::strerror(EACCES)
+               : GetLastError() == ERROR_DISK_FULL     ? std::strerror(ENOSPC)
+                                                       : "the file could not be made";
+      return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "w+b");
+    if (file == nullptr) {
+      reason = std::strerror(errno);
+      if (fd < 0) CloseHandle(handle);
+      return nullptr;
+    }
+    return file;
+  }
+  reason = std::strerror(EEXIST);
+  return nullptr;
+}
+
+}  // namespace
+
+std::FILE* OpenSpool(const std::string& near, std::string& reason) {
+  std::string made;
+  // Deleted by the system when its last handle closes, also when the process is killed.
+  return MakeUnique(near, ".spool", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, made, reason);
+}
+
+std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason) {
+  return MakeUnique(near, ".part", FILE_ATTRIBUTE_NORMAL, made, reason);
 }
 
 void RemoveFile(const std::string& path) { _wremove(text::Utf8ToUtf16(path).c_str()); }
