@@ -21,8 +21,8 @@ namespace record {
 
 std::string RefusedPath(const std::string& path);
 std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& reason);
-std::FILE* OpenSpool(const std::string& near, std::string& reason);
-std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason);
+std::FILE* OpenSpool(const std::string& beside, std::string& reason);
+std::FILE* CreateUnique(const std::string& beside, std::string& made, std::string& reason);
 void RemoveFile(const std::string& path);
 
 }  // namespace record

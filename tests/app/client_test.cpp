@@ -39,6 +39,7 @@ using logline::kIdling;
 const std::string kEscrow2 = logline::Escrow(2);
 using hostframe::kConnect;
 using hostframe::kStatus;
+using wire::Bytes;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -535,6 +536,108 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
                 printed.end());
     }
     EXPECT_TRUE(PartsBeside(report).empty());
+  }
+}
+
+// The device's data as the window keeps it, printed and reported the same: texts with an ampersand and
+// Cyrillic, a currency answer cut after channel 3 (the test plays the device on a pseudo-terminal).
+TEST(ClientDevice, TheVersionsAndChannelsArePrintedAndReportedAsTheWindowKeepsThem) {
+  PtyPair pty;
+  Bytes currency =
+      wire::Frame({0x8A, 0x61, 0x52, 1, 0, 0x62, 0x52, 5, 0, 0x63, 0x52, 10, 0, 0x64, 0x52, 50, 0});
+  currency.resize(14);
+  Responder validator(pty, [&currency](const Bytes& frame) -> Bytes {
+    switch (frame[2]) {
+      case 0x11: return wire::Frame({0x1A});
+      case 0x88: return wire::Frame({0x88, 'R', '&', 'D', ' ', 0xC6, 0x00});
+      case 0x89: return wire::Frame({0x89, 0xC1, '&', '0', '2'});
+      case 0x8A: return currency;
+      case 0xC3: return wire::Frame({0xC3, frame[3]});
+      case 0x50: return {};
+      default: return wire::Frame({0x50});
+    }
+  });
+  const std::string report = testing::TempDir() + "/client-device-" + std::to_string(getpid()) + ".xml";
+  Program client({ZANBREL_CLI_PATH, "--port", pty.SlavePath(), "--report", report});
+  client.Input("quit\n");
+  ASSERT_EQ(client.Wait(), 0) << client.Err();
+  const Lines device = {"# Boot: Б&02",       "# Program: R&D Ж", "# Channel 01 - 10", "# Channel 02 - 50",
+                        "# Channel 03 - 100", "# Channel 04 - ?", "# Channel 05 - ?",  "# Channel 06 - ?",
+                        "# Channel 07 - ?",   "# Channel 08 - ?"};
+  const Lines out = SplitLines(client.Out());
+  const auto first = std::find(out.begin(), out.end(), device[0]);
+  ASSERT_NE(first, out.end()) << client.Out();
+  EXPECT_EQ(Lines(first, first + std::min<std::ptrdiff_t>(out.end() - first, 10)), device);
+  const Named properties = ReadReport(report).Properties();
+  const Named expected = {{"port", pty.SlavePath()}, {"boot", "Б&02"},     {"software", "R&D Ж"},
+                          {"channel.01", "10"},      {"channel.02", "50"}, {"channel.03", "100"},
+                          {"channel.04", "?"},       {"channel.05", "?"},  {"channel.06", "?"},
+                          {"channel.07", "?"},       {"channel.08", "?"}};
+  ASSERT_GE(properties.size(), expected.size());
+  EXPECT_EQ(Named(properties.begin(), properties.begin() + expected.size()), expected);
+  std::remove(report.c_str());
+}
+
+// A report on a full disk: the first line that does not fit is said, and the run ends with 4, not 0.
+TEST(ClientReport, AReportLostToAFullDiskEndsWithFour) {
+  SmallDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  disk.Fill(0);
+  SimProcess sim;
+  const std::string report = disk.Path("r.xml");
+  Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--report", report});
+  client.Input("sleep 300\nquit\n");
+  EXPECT_EQ(client.Wait(), cli::kExitRecordFailed);
+  EXPECT_EQ(client.Err(),
+            "zanbrel-cli: cannot write the report file " + report + ": " + std::strerror(ENOSPC) + "\n");
+  EXPECT_FALSE(std::ifstream(report).good());
+  EXPECT_TRUE(PartsBeside(report).empty());
+}
+
+// Two clients started at once on one report path: each writes its own whole report in turn, neither
+// touches the other's, neither says it failed.
+TEST(ClientReport, TwoClientsOnOneReportPathEachPutTheirsInPlaceWhole) {
+  SimProcess first, second;
+  const std::string report = testing::TempDir() + "/client-shared-" + std::to_string(getpid()) + ".xml";
+  std::remove(report.c_str());
+  Program a({ZANBREL_CLI_PATH, "--port", first.LinkPath(), "--report", report});
+  Program b({ZANBREL_CLI_PATH, "--port", second.LinkPath(), "--report", report});
+  a.Input("expect Idling\nquit\n");
+  b.Input("expect Idling\nsleep 500\nquit\n");
+  EXPECT_EQ(a.Wait(), 0) << a.Err();
+  EXPECT_EQ(a.Err(), "");
+  EXPECT_EQ(b.Wait(), 0) << b.Err();
+  EXPECT_EQ(b.Err(), "");
+  // The last to end is the one in place, whole.
+  const ReadReport read(report);
+  EXPECT_EQ(HoldsWhatJUnitReadersNeed(read, 2, 0), (Lines{"session", "expect Idling"}));
+  EXPECT_EQ(read.Properties().at(0), (std::pair<std::string, std::string>("port", second.LinkPath())));
+  EXPECT_TRUE(PartsBeside(report).empty());
+  std::remove(report.c_str());
+}
+
+// A script saved by a Windows editor: its byte order mark is skipped; UTF-16 is refused at once with the
+// reason, and so ends the run with 5.
+TEST(ClientInput, AByteOrderMarkIsSkippedAndUtf16IsRefusedAtOnce) {
+  {
+    SimProcess sim;
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    client.Input(
+        "\xEF\xBB\xBF"
+        "expect Idling 5000\r\nquit\r\n");
+    EXPECT_EQ(client.Wait(), 0) << client.Err();
+    EXPECT_EQ(client.Err(), "");
+  }
+  for (const std::string& input : {std::string("\xFF\xFE"
+                                               "e\0x\0p\0",
+                                               8),
+                                   std::string("e\0x\0p\0e\0c\0t\0\n", 13)}) {
+    SimProcess sim;
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    client.Input(input);
+    client.CloseInput();
+    EXPECT_EQ(client.Wait(), cli::kExitInputRefused);
+    EXPECT_EQ(client.Err(), "zanbrel-cli: the input is UTF-16 text; give the commands as UTF-8\n");
   }
 }
 

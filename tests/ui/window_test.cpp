@@ -1,5 +1,6 @@
 // TMain without a display: its controls, the connect and disconnect sequences and the commands, with
 // the test playing the device on a pseudo-terminal.
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -277,6 +278,35 @@ TEST_F(Window, VersionTextsAreTheDevicesBytesCutAtTheFirstZero) {
   EXPECT_EQ(VersionText(lengths[0], 3, 6), "");
   EXPECT_EQ(VersionText(lengths[1], 3, 6), "");
   EXPECT_EQ(VersionText(lengths[2], 3, 6), "ab");
+}
+
+// What the connect read is kept once, as data, and the labels and the list are made from it: texts
+// with an ampersand and Cyrillic, and a currency answer cut after channel 3, whose later channels the
+// answer did not reach (the cleared buffer's zeros there are no channel values).
+TEST_F(Window, TheDevicesDataIsKeptOnceAndShownFromIt) {
+  script.version = Frame({0x88, 'R', '&', 'D', ' ', 0xC6, 0x00});  // "R&D Ж"
+  script.boot = Frame({0x89, 0xC1, '&', '0', '2'});                // "Б&02"
+  script.currency.resize(14);  // SYNC, length, 8Ah and three entries: channel 3's value is byte 13
+  Main->ConButton->Click();
+  const DeviceData& device = Main->Device();
+  EXPECT_TRUE(device.read);
+  EXPECT_TRUE(device.softwareAnswered && device.bootAnswered);
+  EXPECT_EQ(device.software, "R&D \xC6");
+  EXPECT_EQ(device.SoftwareText(), "R&D Ж");
+  EXPECT_EQ(device.BootText(), "Б&02");
+  EXPECT_EQ(Main->Label5->Caption(), device.SoftwareText());
+  EXPECT_EQ(Main->Label4->Caption(), device.BootText());
+  const std::array<std::optional<int>, 8> channels = {10, 50, 100, {}, {}, {}, {}, {}};
+  EXPECT_EQ(device.channels, channels);
+  EXPECT_EQ(Channels(),
+            (Lines{"01 - 10", "02 - 50", "03 - 100", "04 - ?", "05 - ?", "06 - ?", "07 - ?", "08 - ?"}));
+  // A silent device: the versions are not answered (the label shows the request's bytes, as specified).
+  Main->ConButton->Click();
+  script.silent = true;
+  Main->ConButton->Click();
+  EXPECT_FALSE(Main->Device().softwareAnswered || Main->Device().bootAnswered);
+  EXPECT_EQ(Main->Label5->Caption(), "€o_");
+  EXPECT_EQ(Main->Device().ChannelText(1), "?");
 }
 
 TEST_F(Window, AnAmpersandInAVersionReachesTheLabelForItToMark) {

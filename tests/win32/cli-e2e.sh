@@ -66,9 +66,12 @@ grep -q $'\r' "$work/out" "$log_file" "$work/cli-trace" && fail "a line ends in 
 diff <(grep -v '^# ' "$work/out") <(cut -c25- "$log_file") >/dev/null || fail "the log file is not the printed log"
 grep -A1 ' RX FC 05 15 03 10$' "$work/cli-trace" | grep -q ' TX FC 05 50 AA 05$' || fail "no acknowledgement after Vend valid"
 grep -q ' TX FC 05 41 A2 04$' "$work/cli-trace" || fail "no stack 1 in the trace"
-# The report replaced the one before, renamed into place from its part.
-[ -e "$report_file.part" ] && fail "the report's part file was left"
-grep -q '<testsuite name="zanbrel-cli" tests="2" failures="0" errors="0" skipped="0" timestamp="[0-9T:-]*" hostname="[^"]\+" time="[0-9.]*">' \
+# The report replaced the one before, renamed into place from its part; nothing of its writing is left.
+compgen -G "$report_file.*" >/dev/null && fail "the report's part or spool files were left: $(ls "$report_file".*)"
+grep -q '<testcase classname="zanbrel-cli" name="session" time="[0-9.]*"/>' "$report_file" ||
+  fail "the report's session did not pass"
+grep -q '<property name="status" value="0"/>' "$report_file" || fail "the report holds no status 0"
+grep -q '<testsuite name="zanbrel-cli" tests="3" failures="0" errors="0" skipped="0" timestamp="[0-9T:-]*" hostname="[^"]\+" time="[0-9.]*">' \
   "$report_file" || fail "the report's suite is not as expected"
 grep -q '<property name="bills.stacked.channel.02" value="1"/>' "$report_file" || fail "the report counts no bill on channel 02"
 grep -q '<testcase classname="zanbrel-cli" name="expect Stacked" time="[0-9.]*"/>' "$report_file" ||

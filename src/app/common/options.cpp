@@ -7,10 +7,15 @@ namespace {
 
 // clang-format off
 const OptionRow kOptions[] = {
+    // One option, said for each program: the window chooses the port in its list, the client connects to it.
     {"--port", nullptr, "PORT",
      "COM1 or COM2 (as the window maps them), a name of the window's port list\n(ttyUSB0, COM3), a device "
      "path, or a network serial port rfc2217://HOST:PORT;\nthe window chooses it in its list at the start",
-     true, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
+     true, false, false, false, [](Options& o, const std::string& v) { o.port = v; }},
+    {"--port", nullptr, "PORT",
+     "COM1 or COM2, a name of the port list (ttyUSB0, COM3; --list shows them), a\ndevice path, or a "
+     "network serial port rfc2217://HOST:PORT; the client connects to it\nat once",
+     false, true, true, false, [](Options& o, const std::string& v) { o.port = v; }},
     {"--host", nullptr, "PORT",
      "the port that hears what the host sends (one side of a tapped line): a port\nas --port names it",
      false, false, false, false, [](Options& o, const std::string& v) { o.host = v; }, true},

@@ -76,16 +76,16 @@ std::FILE* MakeUnique(std::string& pattern, int suffix, std::string& reason) {
 
 }  // namespace
 
-std::FILE* OpenSpool(const std::string& near, std::string& reason) {
-  std::string pattern = near + ".XXXXXX.spool";
+std::FILE* OpenSpool(const std::string& beside, std::string& reason) {
+  std::string pattern = beside + ".XXXXXX.spool";
   std::FILE* file = MakeUnique(pattern, 6, reason);
   // Unlinked at once: the file lives as long as it is open, and nothing is left of it after a kill.
   if (file != nullptr) unlink(pattern.c_str());
   return file;
 }
 
-std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason) {
-  made = near + ".XXXXXX.part";
+std::FILE* CreateUnique(const std::string& beside, std::string& made, std::string& reason) {
+  made = beside + ".XXXXXX.part";
   std::FILE* file = MakeUnique(made, 5, reason);
   // As a file made by the open would be: the process's umask decides, not mkstemp's 0600.
   if (file != nullptr) {

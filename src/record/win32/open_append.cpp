@@ -40,16 +40,16 @@ std::FILE* OpenForAppend(const std::string& path, bool& created, std::string& re
 
 namespace {
 
-// A new file beside `near`, named after it with a suffix of its own and `ending`, made exclusively
+// A new file beside `beside`, named after it with a suffix of its own and `ending`, made exclusively
 // (CREATE_NEW) with `flags`, opened for reading and writing.
-std::FILE* MakeUnique(const std::string& near, const char* ending, DWORD flags, std::string& made,
+std::FILE* MakeUnique(const std::string& beside, const char* ending, DWORD flags, std::string& made,
                       std::string& reason) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%lx%04x%s", GetCurrentProcessId(),
-                  (GetTickCount() + ++counter * 7919u) & 0xFFFFu, ending);
-    made = near + suffix;
+    std::snprintf(suffix, sizeof suffix, ".%lx%04x%s", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned>((GetTickCount() + ++counter * 7919u) & 0xFFFFu), ending);
+    made = beside + suffix;
     const HANDLE handle = CreateFileW(text::Utf8ToUtf16(made).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_DELETE, nullptr, CREATE_NEW, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -76,14 +76,14 @@ std::FILE* MakeUnique(const std::string& near, const char* ending, DWORD flags, 
 
 }  // namespace
 
-std::FILE* OpenSpool(const std::string& near, std::string& reason) {
+std::FILE* OpenSpool(const std::string& beside, std::string& reason) {
   std::string made;
   // Deleted by the system when its last handle closes, also when the process is killed.
-  return MakeUnique(near, ".spool", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, made, reason);
+  return MakeUnique(beside, ".spool", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, made, reason);
 }
 
-std::FILE* CreateUnique(const std::string& near, std::string& made, std::string& reason) {
-  return MakeUnique(near, ".part", FILE_ATTRIBUTE_NORMAL, made, reason);
+std::FILE* CreateUnique(const std::string& beside, std::string& made, std::string& reason) {
+  return MakeUnique(beside, ".part", FILE_ATTRIBUTE_NORMAL, made, reason);
 }
 
 void RemoveFile(const std::string& path) { _wremove(text::Utf8ToUtf16(path).c_str()); }
