@@ -4,6 +4,7 @@
 #include <csignal>
 #include <thread>
 
+#include "app/client/commands.h"
 #include "app/client/console.h"
 #include "record/formats.h"
 
@@ -158,7 +159,7 @@ void Session::PrintDevice() {
 void Session::Expected(ExpectRun::Ended ended, Clock::time_point now) {
   waiting_ = Waiting::Nothing;
   if (reportFile_ == nullptr) return;
-  const ExpectRun run{waitingFor_.text, waitingFor_.ms,
+  const ExpectRun run{expectText_, expectMs_,
                       std::chrono::duration_cast<std::chrono::milliseconds>(now - expectStarted_), ended};
   ++report_.expects;
   if (ended != ExpectRun::Ended::Seen) ++report_.expectFailures;
@@ -275,7 +276,8 @@ void Session::Sleep(const Command& command) {
 
 void Session::Expect(const Command& command) {
   waiting_ = Waiting::Expect;
-  waitingFor_ = command;
+  expectText_ = command.text;
+  expectMs_ = command.ms;
   expectStarted_ = Clock::now();
   until_ = expectStarted_ + std::chrono::milliseconds(command.ms);
 }
@@ -320,11 +322,11 @@ Clock::time_point Session::Step(Clock::time_point now) {
   if (window_.Memo1->Lines.Count() > kLogKept) window_.Memo1->Lines.Clear();
   if (waiting_ == Waiting::Sleep && now >= until_) waiting_ = Waiting::Nothing;
   if (waiting_ == Waiting::Expect) {
-    if (Seen(waitingFor_.text)) {
+    if (Seen(expectText_)) {
       Expected(ExpectRun::Ended::Seen, now);
     } else if (now >= until_) {
-      const std::string said = "expect: \"" + Shown(waitingFor_.text) + "\" not seen within " +
-                               std::to_string(waitingFor_.ms) + " ms";
+      const std::string said =
+          "expect: \"" + Shown(expectText_) + "\" not seen within " + std::to_string(expectMs_) + " ms";
       Complain(said);
       Expected(ExpectRun::Ended::TimedOut, now);
       End(kExitExpectFailed, said);

@@ -46,8 +46,8 @@
 #include <string>
 #include <vector>
 
-#include "app/client/commands.h"
 #include "app/client/report.h"
+#include "app/common/options.h"
 #include "base/listeners.h"
 #include "decode/tally.h"
 #include "platform/forms/headless/headless_backend.h"
@@ -56,12 +56,17 @@
 
 namespace cli {
 
+// A command as read (commands.h): the command table names the session's methods, so the session's
+// header names the command only, and neither header includes the other.
+struct Command;
+
 using Clock = headless::Clock;
 
 // How the client ends.
-inline constexpr int kExitDone = 0;          // quit, or the end of the input
+inline constexpr int kExitDone = kExitOk;    // quit, or the end of the input
 inline constexpr int kExitExpectFailed = 1;  // an expect that timed out
-inline constexpr int kExitCannotStart = 2;   // a bad option, a record file or a port that cannot be opened
+// A bad option, a record file or a port that cannot be opened.
+inline constexpr int kExitCannotStart = kExitRefused;
 inline constexpr int kExitPortLost = 3;      // the port was lost (the device gone) and not reconnected
 inline constexpr int kExitRecordFailed = 4;  // a write to a record file (the report among them) failed
 // Input lines were refused (an unknown command, a bad argument, UTF-16 input), and nothing else failed:
@@ -160,7 +165,8 @@ class Session : public headless::Driver {
   base::Subscription lost_, heldBack_;
   std::vector<std::string> sinceExpect_;
   enum class Waiting { Nothing, Sleep, Expect } waiting_ = Waiting::Nothing;
-  Command waitingFor_;
+  std::string expectText_;  // what the running expect waits for, and how long
+  unsigned expectMs_ = 0;
   Clock::time_point until_{};
   bool ended_ = false;
   int status_ = kExitDone;
