@@ -40,6 +40,11 @@ struct Options {
 
 enum class Program { Window, Client, Monitor };
 
+// How either program ends: done (--help, --version, the window closed), or refused at its start (a bad
+// option, a record file that cannot be opened). The client's other statuses are in app/client/session.h.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 2;
+
 struct OptionRow {
   const char* name;      // "--log"
   const char* alias;     // another name for it ("-h"), or nullptr

@@ -34,20 +34,20 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(ProgramArguments(argc, argv), Program::Window, options, error)) {
     Complain(title, error + "\n\n" + Help());
-    return 2;
+    return kExitRefused;
   }
   if (options.help) {
     Say(title, Help());
-    return 0;
+    return kExitOk;
   }
   if (options.version) {
     Say(title, "zanbrel " + std::string(ZanbrelVersion) + "\n");
-    return 0;
+    return kExitOk;
   }
   Recording recording;
   if (!recording.Open(options, error)) {
     Complain(title, error);
-    return 2;
+    return kExitRefused;
   }
 
   Application->SetBackend(&PlatformBackend());
@@ -59,5 +59,5 @@ int main(int argc, char** argv) {
   recording.Attach(*Main);
   if (!options.port.empty()) Main->ChoosePort(options.port);
   Application->Run();
-  return 0;
+  return kExitOk;
 }
