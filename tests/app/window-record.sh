@@ -29,13 +29,13 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # Connect: ConButton is at Panel1 (0,0) + (208,13), 81 × 21; no window manager draws a frame here.
 xdotool mousemove $(( X + 248 )) $(( Y + 23 )) click 1
 logged() { grep -q " $1\$" "$work/log"; }
-wait_for 20 logged 'Включен (Idling) - 11h' || fail "the log file does not show the idling device"
+wait_for 20 logged '- 11h' || fail "the log file does not show the idling device"
 echo "insert 2" >&"${SIM[1]}"
-wait_for 20 logged 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' || fail "no escrow in the log file"
+wait_for 20 logged '- 13h+62h' || fail "no escrow in the log file"
 
 stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
 grep -Evq "$stamp" "$work/log" && fail "a log line without its time"
-[ "$(head -1 "$work/log" | cut -c25-)" = 'Подано питание (Power Up) - 40h' ] || fail "the log file does not begin with Power Up"
+[[ "$(head -1 "$work/log")" == *' - 40h' ]] || fail "the log file does not begin with Power Up"
 if [ ${#sim_options[@]} -gt 0 ]; then
   [ "$(cut -c25- "$work/log")" = "$road_to_escrow" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
   grep -q ' TX FC 05 50 AA 05$' "$work/trace" && fail "an acknowledgement the device did not ask for"

@@ -7,6 +7,10 @@
 #   road_to_escrow  the log's lines from a connect to the simulator's first bill in escrow, exactly
 #   fail MESSAGE  "NAME: MESSAGE" on standard error (NAME: the script's `name`), then what the script's
 #                 show_failure shows of the run, if it has one; ends the script with 1
+#
+# The scripts here and in tests/win32/ find a log line by its hex tail (" - 16h", " - 13h+62h"), the
+# codes that selected it: the lines' texts are written once for the tests, in log_lines.h, and the
+# C++ suites hold the tool's table to them.
 work=$(mktemp -d)
 sim_pid= exe_pid=
 finish() {

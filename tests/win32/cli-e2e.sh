@@ -33,7 +33,7 @@ on_com1() {
   shift
   wine "$cli" --port COM1 "$@" <"$input" >"$work/out" 2>"$work/err" &
   exe_pid=$!
-  wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+  wait_for 30 grep -q ' - 11h$' "$work/out" || fail "the client did not see the device idle"
 }
 # ended STATUS WHEN: waits (a minute at most) for the client on_com1 started; fails unless it ended
 # with STATUS.
@@ -59,8 +59,8 @@ echo "insert 2" >&"${SIM[1]}"
 ended 0 "after the rig script"
 grep -qx '# Boot: B102' "$work/out" || fail "no boot version after the connect"
 grep -qx '# Channel 08 - 2000' "$work/out" || fail "no channels after the connect"
-grep -qx 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' "$work/out" || fail "no escrow"
-[ "$(tail -1 "$work/out")" = 'Уложена (Stacked) - 16h' ] || fail "the output does not end with Stacked"
+grep -q ' - 13h+62h$' "$work/out" || fail "no escrow"
+[[ "$(tail -1 "$work/out")" == *' - 16h' ]] || fail "the output does not end with Stacked"
 grep -q $'\r' "$work/out" "$log_file" "$work/cli-trace" && fail "a line ends in CR LF"
 # The log file is the log printed; the trace holds the stack 1 and the acknowledgement of Vend valid.
 diff <(grep -v '^# ' "$work/out") <(cut -c25- "$log_file") >/dev/null || fail "the log file is not the printed log"

@@ -26,7 +26,7 @@ run_rig_with() {
   local status
   "$@" <"$work/rig" >"$work/out" 2>"$work/err" &
   exe_pid=$!
-  wait_for 30 grep -qx 'Включен (Idling) - 11h' "$work/out" || fail "the client did not see the device idle"
+  wait_for 30 grep -q ' - 11h$' "$work/out" || fail "the client did not see the device idle"
   echo "insert 2" >&"${SIM[1]}"
   wait "$exe_pid"
   status=$?

@@ -79,7 +79,7 @@ read -r -t 10 device <&"${SIM[0]}" || fail "the simulator did not start"
 start --log "$log_win" --trace "$trace_win"
 read -r _ _ form_x form_y _ _ < <(wine "$window_text" 2>/dev/null | grep '^== FORM')
 xdotool mousemove "$(( form_x + 208 + 40 ))" "$(( form_y + 13 + 10 ))" click 1  # Connect
-wait_for 30 grep -q ' Включен (Idling) - 11h$' "$work/log.txt" || fail "the connected window logged no idling device"
+wait_for 30 grep -q ' - 11h$' "$work/log.txt" || fail "the connected window logged no idling device"
 close close-box
 ended "closed while connected"
 grep -q ' TX FC 05 11 27 56$' "$work/trace.txt" || fail "the trace holds no status poll"
