@@ -823,6 +823,42 @@ TEST_F(Client, WithReconnectTheScriptGoesOnOnTheDeviceThatCameBack) {
   EXPECT_EQ(std::count(frames.begin(), frames.end(), hostframe::kStack1), 1);
 }
 
+// A reconnect that finds another device: the report keeps each device's versions and channels in turn,
+// and the plain properties are the last one's.
+TEST(ClientReport, EachDeviceOfTheRunIsKept) {
+  const std::string base = testing::TempDir() + "/client-devices-" + std::to_string(getpid());
+  const std::string link = base + ".com1", report = base + ".xml";
+  auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
+  Program client({ZANBREL_CLI_PATH, "--port", link, "--reconnect", "--report", report});
+  client.Input("expect Idling\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  first.reset();  // the device goes
+  // 41 bytes, the whole text: a shorter one is followed by its answer's check bytes.
+  std::string other = "OTHER V2";
+  other.resize(41, ' ');
+  SimProcess second({"--link", link, "--software", other, "--boot", "B200", "--channel", "1=5"});
+  ASSERT_TRUE(client.WaitForOut("# Program: OTHER V2"));
+  ASSERT_TRUE(client.WaitForCount(kIdling, 2));
+  client.Input("quit\n");
+  EXPECT_EQ(client.Wait(), 0) << client.Err();
+  const Named properties = ReadReport(report).Properties();
+  const auto value = [&properties](const std::string& name) {
+    for (const auto& [key, v] : properties)
+      if (key == name) return v;
+    return std::string("(none)");
+  };
+  EXPECT_EQ(value("software"), other);
+  EXPECT_EQ(value("boot"), "B200");
+  EXPECT_EQ(value("channel.01"), "50");
+  EXPECT_EQ(value("device.1.software"), "ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15");
+  EXPECT_EQ(value("device.1.channel.01"), "10");
+  EXPECT_EQ(value("device.2.software"), other);
+  EXPECT_EQ(value("device.2.boot"), "B200");
+  EXPECT_EQ(value("device.3.software"), "(none)");
+  std::remove(report.c_str());
+  std::remove(link.c_str());
+}
+
 // A full disk under the log: said on standard error with the file and the reason, disconnected, 4.
 TEST_F(Client, AFailedRecordWriteIsSaidAndEndsWithFour) {
   SmallDisk disk;

@@ -182,8 +182,8 @@ class Session : public headless::Driver {
   unsigned refused_ = 0;  // input lines refused
 };
 
-inline constexpr std::size_t kExpectLooksBack = 500;
-inline constexpr int kLogKept = 1000;
+inline constexpr std::size_t kExpectLooksBack = 256;
+inline constexpr int kLogKept = 64;
 
 void StopOnSignal(int signal);
 int StopSignal();
