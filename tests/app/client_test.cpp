@@ -513,8 +513,9 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
       const std::string& want = c.cases[i];
       if (want.size() > 3 && want.compare(want.size() - 3, 3, "...") == 0) {
         EXPECT_EQ(got[i].substr(0, want.size() - 3), want.substr(0, want.size() - 3));
-        if (want.find("the run ended after") != std::string::npos)
+        if (want.find("the run ended after") != std::string::npos) {
           EXPECT_TRUE(std::regex_search(got[i], std::regex(" \\d+ ms$"))) << got[i];
+        }
       } else {
         EXPECT_EQ(got[i], want);
       }
