@@ -37,13 +37,29 @@ std::string Refused(const std::string& path) {
   }
 }
 
-// Where the file goes: the path, or, for a symbolic link, what it points at (links in its folders are
-// left as they are; the rename happens in the target's own folder).
-std::string Target(const std::string& path) {
+// Where the file goes: the path, or, for a symbolic link, what its chain of links ends at (there or not
+// yet), so that the rename happens in the target's own folder and the link stays. A link into /proc or
+// /dev/fd is a descriptor of this process (/dev/stdout), no place for a file: refused.
+bool Target(const std::string& path, std::string& target, std::string& reason) {
+  fs::path at = FilePath(path);
   std::error_code error;
-  if (!fs::is_symlink(FilePath(path), error)) return path;
-  const fs::path resolved = fs::weakly_canonical(FilePath(path), error);
-  return error ? path : Utf8(resolved);
+  for (int hop = 0; hop < 40; ++hop) {
+    if (!fs::is_symlink(at, error)) {
+      target = Utf8(at);
+      return true;
+    }
+    fs::path next = fs::read_symlink(at, error);
+    if (error) break;
+    if (next.is_relative()) next = at.parent_path() / next;
+    const std::string text = Utf8(next.lexically_normal());
+    if (text.rfind("/proc/", 0) == 0 || text.rfind("/dev/fd/", 0) == 0) {
+      reason = "a descriptor of the program (standard output?), not a file";
+      return false;
+    }
+    at = next;
+  }
+  reason = std::strerror(ELOOP);
+  return false;
 }
 
 bool Copy(std::FILE* from, std::FILE* to) {
@@ -67,9 +83,9 @@ void WholeFile::Close() {
 }
 
 bool WholeFile::Open(const std::string& path, std::string& reason, std::size_t spools) {
-  if (reason = Refused(path); !reason.empty()) return false;
+  if (!Target(path, target_, reason)) return false;
+  if (reason = Refused(target_); !reason.empty()) return false;
   path_ = path;
-  target_ = Target(path);
   // A spool is made even when none is asked for, and dropped at once: it shows that the folder takes
   // new files, before the run.
   for (std::size_t i = 0; i < (spools == 0 ? 1 : spools); ++i) {

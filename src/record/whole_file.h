@@ -3,7 +3,9 @@
 //
 // Open looks at the path at once, so that one that cannot be written is refused before anything else
 // happens: a device, a FIFO, a socket or a folder is refused; a symbolic link is followed, and the file
-// is put in place of its target (the link stays a link: a results folder may point at a shared one).
+// is put in place of its target, there or not yet (the link stays a link: a results folder may point at
+// a shared one); a link to one of the program's descriptors (/dev/stdout) is refused, since a file
+// renamed there would take the place of what the descriptor writes to.
 // What the run adds as it goes is kept in spools, files of its own beside the target that nobody else
 // sees and that go when the program goes, however it goes; so the program keeps none of it in memory.
 // Finish writes the content (its texts with the spools between them) into a part file made

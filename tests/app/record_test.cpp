@@ -163,9 +163,12 @@ TEST(WholeFile, TheContentReplacesTheFileInOneRenameOrNotAtAll) {
 TEST(WholeFile, ALinkIsFollowedToItsTargetAndALinkToADeviceIsRefused) {
   const std::string base = testing::TempDir() + "/whole-link-" + std::to_string(getpid());
   const std::string target = base + ".target.xml", link = base + ".xml", toDevice = base + ".dev";
+  const std::string dangling = base + ".new.xml", notYet = base + ".not-yet.xml", toOut = base + ".out";
   std::ofstream(target) << "before";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   ASSERT_EQ(symlink("/dev/null", toDevice.c_str()), 0);
+  ASSERT_EQ(symlink(std::filesystem::path(notYet).filename().c_str(), dangling.c_str()), 0);  // relative
+  ASSERT_EQ(symlink("/dev/stdout", toOut.c_str()), 0);
   {
     record::WholeFile file;
     std::string reason;
@@ -181,7 +184,22 @@ TEST(WholeFile, ALinkIsFollowedToItsTargetAndALinkToADeviceIsRefused) {
     EXPECT_EQ(reason, "a device (a terminal, a serial port or the console), not a file");
   }
   EXPECT_TRUE(std::filesystem::is_symlink(toDevice));
-  for (const std::string& path : {target, link, toDevice}) std::remove(path.c_str());
+  // A link to a file not there yet makes it; one to standard output (whatever that is) is refused.
+  {
+    record::WholeFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Open(dangling, reason)) << reason;
+    ASSERT_TRUE(file.Finish("made", reason)) << reason;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(ReadAll(notYet), "made");
+  for (const std::string& path : {toOut, std::string("/dev/stdout")}) {
+    record::WholeFile file;
+    std::string reason;
+    EXPECT_FALSE(file.Open(path, reason)) << path;
+    EXPECT_EQ(reason, "a descriptor of the program (standard output?), not a file");
+  }
+  for (const std::string& path : {target, link, toDevice, dangling, notYet, toOut}) std::remove(path.c_str());
 }
 
 TEST(Recording, AFileThatCannotBeOpenedIsNamedWithTheReason) {
