@@ -617,6 +617,21 @@ TEST(ClientReport, TwoClientsOnOneReportPathEachPutTheirsInPlaceWhole) {
   std::remove(report.c_str());
 }
 
+// A client killed outright leaves nothing of its report beside the path: its spools are no files of
+// the folder's, and the part is made only at the end. The report before it stays as it was.
+TEST(ClientReport, AKilledClientLeavesNothingBehind) {
+  SimProcess sim;
+  const std::string report = testing::TempDir() + "/client-killed-" + std::to_string(getpid()) + ".xml";
+  std::ofstream(report) << "the run before";
+  Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--report", report});
+  client.Input("expect Idling\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  client.Kill();
+  EXPECT_TRUE(PartsBeside(report).empty());
+  EXPECT_EQ(ReadFile(report), "the run before");
+  std::remove(report.c_str());
+}
+
 // A script saved by a Windows editor: its byte order mark is skipped; UTF-16 is refused at once with the
 // reason, and so ends the run with 5.
 TEST(ClientInput, AByteOrderMarkIsSkippedAndUtf16IsRefusedAtOnce) {
