@@ -231,8 +231,9 @@ void Session::End(int status, const std::string& reason) {
       endReason_ = said;
     }
   }
-  // A record write that failed after the end was asked for (the report's last line) still counts.
-  if (recordFailed_ && status_ == kExitDone) {
+  // A record write that failed after the end was asked for (the report's last line) still counts, and
+  // before refused lines.
+  if (recordFailed_ && (status_ == kExitDone || status_ == kExitInputRefused)) {
     status_ = kExitRecordFailed;
     endReason_ = recordFailure_;
   }
