@@ -26,10 +26,11 @@ enum class Traced { Sent, Received };
 std::string TraceBytes(Traced direction, const unsigned char* bytes, std::size_t count);
 std::string TraceLost(const std::string& reason);
 
-// The files' names in these texts: "log", "trace", "report".
+// The files' names in these texts: "log", "trace", "report", "capture".
 inline constexpr const char* kLogFile = "log";
 inline constexpr const char* kTraceFile = "trace";
 inline constexpr const char* kReportFile = "report";
+inline constexpr const char* kCaptureFile = "capture";  // zanbrel-monitor's pcapng
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);
 std::string CannotWrite(const char* what, const std::string& path, const std::string& reason);
 

@@ -157,15 +157,15 @@ class Output {
     if (!pcap_.Write(host ? host_ : device_, when, piece.bytes.data(), piece.bytes.size(),
                      host ? record::PcapngFile::Way::Outbound : record::PcapngFile::Way::Inbound, errors,
                      comment))
-      Failed("the capture", pcap_.Path(), pcap_.Failure());
+      Failed(record::kCaptureFile, pcap_.Path(), pcap_.Failure());
   }
 
   // A line of the monitor's own ("# ..."), at a time.
   void Say(const std::string& text, Wall::time_point when) {
-    const std::string line = record::Stamp(when) + " " + text + "\n";
+    const std::string line = record::Stamped(when, text) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-    if (log_.IsOpen() && !log_.Write(text, when)) Failed("the log", log_.Path(), log_.Failure());
+    if (log_.IsOpen() && !log_.Write(text, when)) Failed(record::kLogFile, log_.Path(), log_.Failure());
   }
   void Note(const std::string& text) { Say("# " + text, Wall::now()); }
 
@@ -175,7 +175,7 @@ class Output {
   void Failed(const char* what, const std::string& path, const std::string& reason) {
     if (writeFailed_) return;
     writeFailed_ = true;
-    std::fprintf(stderr, "zanbrel-monitor: writing %s %s failed: %s\n", what, path.c_str(), reason.c_str());
+    std::fprintf(stderr, "zanbrel-monitor: %s\n", record::CannotWrite(what, path, reason).c_str());
   }
 
   const Clock& clock_;
@@ -204,11 +204,11 @@ bool OpenFiles(const Options& options, record::RecordFile& log, record::PcapngFi
                std::string& error) {
   std::string reason;
   if (!options.log.empty() && !log.Open(options.log, reason)) {
-    error = "cannot open the log " + options.log + ": " + reason;
+    error = record::CannotOpen(record::kLogFile, options.log, reason);
     return false;
   }
   if (!options.pcap.empty() && !pcap.Open(options.pcap, reason)) {
-    error = "cannot open the capture " + options.pcap + ": " + reason;
+    error = record::CannotOpen(record::kCaptureFile, options.pcap, reason);
     return false;
   }
   return true;
