@@ -41,6 +41,23 @@ std::string TraceBytes(Traced direction, const unsigned char* bytes, std::size_t
 
 std::string TraceLost(const std::string& reason) { return "LOST " + reason; }
 
+std::string TraceWaited(int ms, int late, int missing) {
+  return "WAIT " + std::to_string(ms) + " ms for the frame's rest: " + std::to_string(late) + " of " +
+         std::to_string(missing) + " bytes";
+}
+
+std::string TraceNotFrame(unsigned char first) {
+  return "NOT A FRAME: the read begins with " + HexBytes(&first, 1) + "h, not FCh";
+}
+
+std::string TraceRoundTrip(int ms) {
+  return "ROUND TRIP " + std::to_string(ms) + " ms: each read waits 65 ms and this long";
+}
+
+std::string TraceHeldBack(const std::string& reason) { return "HELD BACK: " + reason; }
+
+std::string TraceTaken() { return "TAKEN: the server takes requests again"; }
+
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason) {
   return "cannot open the " + std::string(what) + " file " + path + ": " + reason;
 }

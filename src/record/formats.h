@@ -8,6 +8,13 @@
 //   TraceBytes   "TX FC 05 50 AA 05", "RX FC 05 16 98 22": a write the port took, a read that returned
 //                bytes
 //   TraceLost    "LOST <reason>": the port lost, the device gone
+//   TraceWaited  "WAIT 12 ms for the frame's rest: 41 of 41 bytes": a receive that waited for the rest
+//                of a frame it had begun
+//   TraceNotFrame "NOT A FRAME: the read begins with 15h, not FCh": a read that is not a frame's head
+//                (the tail of an earlier answer), before the RX line of its bytes
+//   TraceRoundTrip "ROUND TRIP 30 ms: ...": a network port's round trip, measured at open
+//   TraceHeldBack "HELD BACK: <reason>", TraceTaken "TAKEN: ...": a network server that stopped taking
+//                requests, and took them again
 //   CannotOpen   "cannot open the WHAT file PATH: REASON", a record file refused at the start
 //   CannotWrite  "cannot write the WHAT file PATH: REASON", a record file's write that failed
 #pragma once
@@ -25,6 +32,11 @@ std::string Stamped(std::chrono::system_clock::time_point when, const std::strin
 enum class Traced { Sent, Received };
 std::string TraceBytes(Traced direction, const unsigned char* bytes, std::size_t count);
 std::string TraceLost(const std::string& reason);
+std::string TraceWaited(int ms, int late, int missing);
+std::string TraceNotFrame(unsigned char first);
+std::string TraceRoundTrip(int ms);
+std::string TraceHeldBack(const std::string& reason);
+std::string TraceTaken();
 
 // The files' names in these texts: "log", "trace", "report", "capture".
 inline constexpr const char* kLogFile = "log";

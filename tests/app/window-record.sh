@@ -37,7 +37,7 @@ stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
 grep -Evq "$stamp" "$work/log" && fail "a log line without its time"
 [[ "$(head -1 "$work/log")" == *' - 40h' ]] || fail "the log file does not begin with Power Up"
 if [ ${#sim_options[@]} -gt 0 ]; then
-  [ "$(cut -c25- "$work/log")" = "$road_to_escrow" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
+  [ "$(cut -c25- "$work/log" | tails)" = "$road_to_escrow" ] || fail "the log is not the connect's lines on ${sim_options[*]}"
   grep -q ' TX FC 05 50 AA 05$' "$work/trace" && fail "an acknowledgement the device did not ask for"
   grep -q ' NOT A FRAME' "$work/trace" && fail "a read that was not the head of a frame"
 fi

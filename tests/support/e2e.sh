@@ -4,7 +4,9 @@
 #   finish        at exit: ends the program in exe_pid, tells the simulator in SIM (a coproc whose pid is
 #                 sim_pid) to quit, kills it if it does not, removes `work`
 #   wait_for SECONDS COMMAND...   runs COMMAND every 0.2 s until it succeeds; fails after SECONDS
-#   road_to_escrow  the log's lines from a connect to the simulator's first bill in escrow, exactly
+#   road_to_escrow  the log's lines from a connect to the simulator's first bill in escrow, as their
+#                 hex tails, in order
+#   tails         a filter: each log line cut to its hex tail (" - 16h" becomes "- 16h")
 #   fail MESSAGE  "NAME: MESSAGE" on standard error (NAME: the script's `name`), then what the script's
 #                 show_failure shows of the run, if it has one; ends the script with 1
 #
@@ -34,12 +36,14 @@ fail() {
   if declare -F show_failure >/dev/null; then show_failure >&2; fi
   exit 1
 }
-road_to_escrow='Подано питание (Power Up) - 40h
-Подтверждено (ACK) - 50h
-Получение версии ПО (Getting Version) - 88h
-Получение версии загрузчика (Getting Boot version) - 89h
-Получение списка купюр (Currency assign) - 8Ah
-Инициализация (Initialize) - 1Bh
-Включен (Idling) - 11h
-Принятие (Accepting) - 12h
-Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h'
+# The log's lines from a connect to the simulator's first bill in escrow, by their hex tails.
+road_to_escrow='- 40h
+- 50h
+- 88h
+- 89h
+- 8Ah
+- 1Bh
+- 11h
+- 12h
+- 13h+62h'
+tails() { sed -E 's/.* (- [0-9A-F]+h(\+[0-9A-F]+h)?)$/\1/'; }

@@ -62,19 +62,13 @@ void Recording::Attach(TMain& window) {
     notesHeard_ = devlink::TapNotes([this](const devlink::LinkNote& note) {
       switch (note.kind) {
         case devlink::LinkNote::kWaited:
-          return Write(trace_, kTraceFile,
-                       "WAIT " + std::to_string(note.ms) + " ms for the frame's rest: " +
-                           std::to_string(note.late) + " of " + std::to_string(note.missing) + " bytes");
+          return Write(trace_, kTraceFile, record::TraceWaited(note.ms, note.late, note.missing));
         case devlink::LinkNote::kNotFrame:
-          return Write(
-              trace_, kTraceFile,
-              "NOT A FRAME: the read begins with " + record::HexBytes(&note.first, 1) + "h, not FCh");
-        case devlink::LinkNote::kRoundTrip:
-          return Write(trace_, kTraceFile,
-                       "ROUND TRIP " + std::to_string(note.ms) + " ms: each read waits 65 ms and this long");
-        case devlink::LinkNote::kHeldBack: return Write(trace_, kTraceFile, "HELD BACK: " + note.reason);
-        case devlink::LinkNote::kTaken:
-          return Write(trace_, kTraceFile, "TAKEN: the server takes requests again");
+          return Write(trace_, kTraceFile, record::TraceNotFrame(note.first));
+        case devlink::LinkNote::kRoundTrip: return Write(trace_, kTraceFile, record::TraceRoundTrip(note.ms));
+        case devlink::LinkNote::kHeldBack:
+          return Write(trace_, kTraceFile, record::TraceHeldBack(note.reason));
+        case devlink::LinkNote::kTaken: return Write(trace_, kTraceFile, record::TraceTaken());
       }
     });
   }
