@@ -177,7 +177,9 @@ TEST(Scale, OnAWorkAreaTooLowForTheScaledWindowTheLogGivesUpWhatIsMissing) {
     EXPECT_EQ(ScaledInForm(*form->Memo1, {c.dpi}).top + ScaledInForm(*form->Memo1, {c.dpi}).height,
               c.client.height)
         << "the log reaches the client area's bottom";
-    if (c.logHeight > 100) EXPECT_LE(c.frame.top + c.client.height + c.frame.bottom, c.work.height);
+    if (c.logHeight > 100) {
+      EXPECT_LE(c.frame.top + c.client.height + c.frame.bottom, c.work.height);
+    }
     EXPECT_EQ(form->ClientWidth, 679);
     EXPECT_EQ(form->Panel2->Height(), 132);
     delete form;
