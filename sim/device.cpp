@@ -144,6 +144,33 @@ std::optional<Bytes> Device::Answer(const Bytes& frame) {
   }
 }
 
+void Device::Assume(const Bytes& status, bool inhibited) {
+  inhibited_ = inhibited;
+  rejectReason_.reset();
+  if (status.size() < kMinFrame) return Enter(Phase::kReady);
+  const std::uint8_t s = status[2];
+  const std::optional<std::uint8_t> second =
+      status.size() > kMinFrame ? std::optional<std::uint8_t>(status[3]) : std::nullopt;
+  const std::pair<std::uint8_t, Phase> phases[] = {
+      {code::kPowerUp, Phase::kPowerUp},     {code::kInitialize, Phase::kInitialize},
+      {code::kIdling, Phase::kReady},        {code::kInhibit, Phase::kReady},
+      {code::kAccepting, Phase::kAccepting}, {code::kEscrow, Phase::kEscrow},
+      {code::kStacking, Phase::kStacking},   {code::kVendValid, Phase::kVendValid},
+      {code::kStacked, Phase::kStacked},     {code::kRejecting, Phase::kRejecting},
+      {code::kReturning, Phase::kReturning}, {code::kHolding, Phase::kHolding}};
+  for (const auto& [reported, phase] : phases) {
+    if (reported != s || status.size() != kMinFrame + ((s == code::kEscrow || s == code::kRejecting) ? 1 : 0))
+      continue;
+    if (s == code::kIdling || s == code::kInhibit) inhibited_ = s == code::kInhibit;
+    // The escrow code is kept as it came, whatever channel it names; a bill still being accepted
+    // goes on as channel 1's.
+    channel_ = s == code::kEscrow ? *second - code::kEscrowBase : 1;
+    if (s == code::kRejecting) rejectReason_ = *second;
+    return Enter(phase);
+  }
+  Force(s, second);
+}
+
 std::string Device::Insert(int channel) {
   if (channel < 1 || channel > 8) return "channel must be 1 to 8";
   if (phase_ != Phase::kReady) return "the device is busy (" + Describe() + ")";

@@ -10,6 +10,8 @@
 //   Insert        a bill on channel 1..8 enters; Reject runs one through Accepting into reject 17h
 //   Fail, Force   a failure 49h with its detail, or any status code (with an optional second byte)
 //   Clear         back to Idling (or Inhibit while inhibited), the bill forgotten
+//   Assume        take up the story where a status frame leaves it (a replay handing over to the model):
+//                 the phase that reports it, the bill's channel or reason from its second byte
 //   Describe      the current status in words, for the operator
 #pragma once
 
@@ -60,6 +62,7 @@ class Device {
   // Codes 13h, 17h and 49h carry a second byte; without one they get 61h, 71h and A2h.
   void Force(std::uint8_t status, std::optional<std::uint8_t> detail);
   void Clear() { Enter(Phase::kReady); }
+  void Assume(const Bytes& status, bool inhibited);
   void SetAckLoop(bool on) { ackLoop_ = on; }
 
   Bytes StatusFrame() const;

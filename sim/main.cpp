@@ -1,7 +1,7 @@
 // id003-sim: a banknote validator speaking ID-003 on a pseudo-terminal.
 //
 //   id003-sim [--link PATH] [--script FILE] [--trace FILE] [--delay MS] [--line KIND] [--latency MS]
-//             [--seed N] [identity options]
+//             [--replay FILE [--replay-strict]] [--seed N] [identity options]
 //   id003-sim --help | --version
 //
 // Prints the device's path first on standard output, then one line for each command it takes. The
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "command.h"
 #include "simulator.h"
@@ -91,6 +92,18 @@ const Option kOptions[] = {
        o.latencyMs = *ms;
        return Sound();
      }},
+    {"--replay", "FILE", "play the device recorded in FILE (a trace of zanbrel or zanbrel-cli, or a monitor's\n"
+                         "log): each frame the host sends matched against the recorded host's, answered as\n"
+                         "the recorded device answered; a departure said on standard output and in the trace",
+     [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
+       auto read = sim::ReadRecording(v);
+       if (auto* error = std::get_if<sim::RecordingError>(&read)) return "cannot replay " + v + ": " + error->Text();
+       o.replay = std::move(std::get<sim::Recording>(read));
+       o.replayPath = v;
+       return Sound();
+     }},
+    {"--replay-strict", "", "end with status 1 at the first departure from the recording",
+     [](sim::Options& o, const std::string&) { o.replayStrict = true; return Sound(); }},
     {"--seed", "N", "seed for noise, garbage and flood bytes",
      [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
        const auto seed = sim::ParseCount(v, 0, 999999999);
@@ -170,9 +183,14 @@ int main(int argc, char** argv) {
       return Refuse(word.rfind("-", 0) == 0 ? "unknown option " + word
                                             : "unexpected word " + word + " (every option begins with --)");
     }
+    if (*option->value == '\0') {
+      if (const auto wrong = option->apply(options, "")) return Refuse(*wrong);
+      continue;
+    }
     if (i + 1 >= argc) return Refuse("missing value after " + word);
     if (const auto wrong = option->apply(options, argv[++i])) return Refuse(*wrong);
   }
+  if (options.replayStrict && !options.replay) return Refuse("--replay-strict wants --replay FILE");
   // An adapter sits on a real line.
   if (options.latencyMs > 0 && !options.lineGiven) options.line = sim::Line::kReal;
   for (const sim::Bytes* text : {&options.identity.version, &options.identity.boot})

@@ -60,7 +60,13 @@ Simulator::Simulator(Options options)
       device_(options_.identity),
       random_(options_.seed ? *options_.seed : std::random_device{}()),
       start_(Clock::now()),
-      delay_(std::chrono::milliseconds(options_.delayMs)) {}
+      delay_(std::chrono::milliseconds(options_.delayMs)) {
+  if (options_.replay) {
+    device_ = Device(Replay::RecordedIdentity(*options_.replay, options_.identity));
+    replay_.emplace(std::move(*options_.replay));
+    options_.replay.reset();
+  }
+}
 
 Simulator::~Simulator() {
   Unplug();
@@ -102,6 +108,9 @@ int Simulator::Run() {
   if (!Plug()) return 2;
   std::printf("%s\n", slavePath_.c_str());
   std::fflush(stdout);
+  if (replay_)
+    TraceNote("replay " + options_.replayPath + ": " + std::to_string(replay_->Frames()) +
+              " frames of the host's");
 
   while (!quit_) {
     Step(Clock::now());
@@ -110,7 +119,7 @@ int Simulator::Run() {
   }
   TraceNote("exit");
   Unplug();
-  return 0;
+  return status_;
 }
 
 // --- the device side ---------------------------------------------------------------------------------
@@ -369,6 +378,10 @@ void Simulator::HandleHostEvents(std::vector<FrameReader::Event>& events, Clock:
       case FrameReader::Event::kFrame: {
         Trace(now, "host " + Hex(e.bytes));
         if (silent_) break;
+        if (replay_) {
+          Replayed(e.bytes, now);
+          break;
+        }
         if (auto answer = device_.Answer(e.bytes)) QueueAnswer(*answer, now);
         break;
       }
@@ -380,6 +393,44 @@ void Simulator::HandleHostEvents(std::vector<FrameReader::Event>& events, Clock:
     }
   }
   events.clear();
+}
+
+void Simulator::Replayed(const Bytes& frame, Clock::time_point now) {
+  Replay::Reply reply = replay_->Hear(frame, now);
+  if (!reply.departure) {
+    for (const Bytes& answer : reply.answers) QueueAnswer(answer, now);
+    if (!replayEndSaid_ && replay_->AtEnd()) {
+      replayEndSaid_ = true;
+      Trace(now, "# replay at its end: the last status stays");
+      Say("ok replay at its end (" + replay_->Where() + ")");
+    }
+    return;
+  }
+  const Departure& d = *reply.departure;
+  const double ms = std::chrono::duration<double, std::milli>(now - start_).count();
+  char at[32];
+  std::snprintf(at, sizeof at, "%.3f", ms);
+  const std::string text = "departure at " + std::string(at) + " ms: heard " + Hex(d.heard) + ", recorded " +
+                           (d.recorded.empty() ? std::string("nothing more") : Hex(d.recorded)) + " (" +
+                           d.why + "; " + d.where + ")";
+  Trace(now, "# " + text);
+  if (options_.replayStrict) {
+    Say(text + "; ending (--replay-strict)");
+    status_ = kDepartedStatus;
+    quit_ = true;
+    return;
+  }
+  Say(text);
+  LeaveReplay("the departure");
+  if (auto answer = device_.Answer(frame)) QueueAnswer(*answer, now);
+}
+
+void Simulator::LeaveReplay(const std::string& why) {
+  if (!replay_) return;
+  device_.Assume(replay_->Status(), replay_->Inhibited());
+  TraceNote("replay left at " + replay_->Where() + " for " + why + "; the live device goes on from " +
+            device_.Describe());
+  replay_.reset();
 }
 
 void Simulator::QueueAnswer(const Bytes& frame, Clock::time_point now) {
@@ -523,6 +574,10 @@ void Simulator::Execute(const std::string& rawLine, Source& source, Clock::time_
     return words[0] == c.name && (!c.listed || *c.args != '\0' || words.size() == 1);
   });
   if (command == kCommands.end()) return Say("error: unknown command '" + Printable(line) + "' (try help)");
+  // The commands that change the device's state end a replay first: the operator writes a new story.
+  for (auto changes : {&Simulator::Insert, &Simulator::Reject, &Simulator::Fail, &Simulator::State,
+                       &Simulator::Clear, &Simulator::AckLoop})
+    if (replay_ && command->run == changes) LeaveReplay("the operator's " + Printable(line));
   (this->*command->run)(Call{words, source, now});
 }
 
@@ -636,7 +691,11 @@ void Simulator::Show(const Call&) {
   for (auto [flag, label] :
        {std::pair{silent_, "silent"}, {split_, "split"}, {noise_, "noise"}, {flood_, "flood"}})
     if (flag) faults += std::string(", ") + label;
-  Say("ok show: " + device_.Describe() + faults + ", delay " +
+  const std::string story =
+      replay_ ? "replaying at " + replay_->Where() + ", status " +
+                    (replay_->Status().empty() ? std::string("none yet") : Hex(replay_->Status()))
+              : device_.Describe();
+  Say("ok show: " + story + faults + ", delay " +
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay_).count()) + " ms, " +
       (master_ >= 0 ? slavePath_ : std::string("unplugged")));
 }

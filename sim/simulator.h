@@ -27,6 +27,15 @@
 // the same link is refused before it opens or writes anything, so it can take neither the first one's
 // host nor its trace.
 //
+// A replay (--replay) plays a recorded device (replay.h) in the model's place: the host's sound frames
+// go to the story, which answers or says the host departed from it. A departure is said at once, on
+// standard output and in the trace; then the live model takes up the story from the status the host
+// was last shown, so the host goes on being answered as a device in that state would answer it (a
+// device gone silent would only show the host's timeout, not what it does next). The operator's
+// commands that change the device's state (insert, reject, fail, state, clear, ack-loop) hand over
+// the same way; the line's faults (silent, split, noise, garbage, flood, late, unplug) act on the
+// replay as on the model.
+//
 //   Simulator(options)  takes the options; nothing is opened yet
 //   Run                 opens the device, prints its path, runs until quit; the process's exit status
 //   kCommands           the operator's commands, one row each: its name, its arguments and what it does
@@ -46,6 +55,8 @@
 
 #include "device.h"
 #include "frame_reader.h"
+#include "recording.h"
+#include "replay.h"
 
 namespace sim {
 
@@ -65,7 +76,14 @@ struct Options {
   long latencyMs = 0;  // an adapter's latency timer; 0 for none
   std::optional<unsigned> seed;
   Identity identity = Identity::Defaults();
+  // A recorded device to play (--replay), read before the run; the file's name for the messages.
+  std::optional<Recording> replay;
+  std::string replayPath;
+  bool replayStrict = false;  // the first departure ends the run with kDepartedStatus
 };
+
+// The exit status of a run that --replay-strict ended at a departure.
+inline constexpr int kDepartedStatus = 1;
 
 class Simulator {
  public:
@@ -130,6 +148,8 @@ class Simulator {
   void ReadStdin();
   void HandleHostEvents(std::vector<FrameReader::Event>& events, Clock::time_point now);
   void QueueAnswer(const Bytes& frame, Clock::time_point now);
+  void Replayed(const Bytes& frame, Clock::time_point now);
+  void LeaveReplay(const std::string& why);
   void QueueRandom(std::size_t count, Clock::time_point notBefore, const char* label, bool flood);
   void Transmit(Clock::time_point now);
   void TakeHostBytes(Clock::time_point now);
@@ -200,6 +220,10 @@ class Simulator {
   bool silent_ = false, split_ = false, noise_ = false, flood_ = false;
   Clock::duration delay_;
   bool quit_ = false;
+  int status_ = 0;  // the process's exit status
+  // The recorded device while it plays; the live model (device_) once the replay is left.
+  std::optional<Replay> replay_;
+  bool replayEndSaid_ = false;
 };
 
 }  // namespace sim

@@ -1,0 +1,106 @@
+#include "replay.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace sim {
+
+Replay::Replay(Recording recording) : story_(std::move(recording.exchanges)) { BeginRun(0); }
+
+bool Replay::IsPoll(const Bytes& frame) {
+  return frame.size() == kMinFrame && frame[2] == code::kStatusRequest;
+}
+
+std::size_t Replay::NonPollFrom(std::size_t i) const {
+  while (i < story_.size() && IsPoll(story_[i].host)) ++i;
+  return i;
+}
+
+// The first poll after `step` whose answer differs from the step's, or the run's end.
+std::size_t Replay::NextStep(std::size_t step) const {
+  std::size_t next = step + 1;
+  while (next < runEnd_ && story_[next].answers == story_[step].answers) ++next;
+  return next;
+}
+
+void Replay::BeginRun(std::size_t at) {
+  runBegin_ = step_ = at;
+  runEnd_ = NonPollFrom(at);
+  shown_ = runStarted_ = false;
+}
+
+std::string Replay::WhereAt(std::size_t i) const {
+  char text[96];
+  if (i >= story_.size()) {
+    std::snprintf(text, sizeof text, "after the recording's last frame, %zu", story_.size());
+    return text;
+  }
+  std::snprintf(text, sizeof text, "line %zu, %.3f s into the recording, frame %zu of %zu", story_[i].line,
+                static_cast<double>(story_[i].atMs) / 1000.0, i + 1, story_.size());
+  return text;
+}
+
+std::string Replay::Where() const { return WhereAt(runBegin_ == runEnd_ ? runEnd_ : step_); }
+
+bool Replay::AtEnd() const {
+  if (runEnd_ < story_.size()) return false;
+  return runBegin_ == runEnd_ || (shown_ && NextStep(step_) >= runEnd_);
+}
+
+Departure Replay::Depart(const char* why, const Bytes& heard) const {
+  return {why, heard, runEnd_ < story_.size() ? story_[runEnd_].host : Bytes{}, WhereAt(runEnd_)};
+}
+
+Replay::Reply Replay::Hear(const Bytes& frame, Clock::time_point now) {
+  const bool next = runEnd_ < story_.size();
+  if (IsPoll(frame)) {
+    if (runBegin_ == runEnd_ || (shown_ && NextStep(step_) >= runEnd_)) {
+      // The run is at its last status: the recorded host's next frame is due, and an acknowledgement is
+      // due before the next poll.
+      if (next && runEnd_ > 0 && story_[runEnd_].host == MakeFrame({code::kAck}))
+        return {{},
+                Depart("the acknowledgement missing: a status request where the recorded host acknowledged",
+                       frame)};
+      if (runBegin_ == runEnd_)
+        return {status_.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{status_}, {}};
+    } else if (shown_) {
+      const std::size_t after = NextStep(step_);
+      if (now - runStart_ >= std::chrono::milliseconds(story_[after].atMs - story_[runBegin_].atMs)) {
+        step_ = after;
+        shown_ = false;
+      }
+    }
+    if (!runStarted_) {
+      runStarted_ = true;
+      runStart_ = now;
+    }
+    shown_ = true;
+    const std::vector<Bytes>& answers = story_[step_].answers;
+    if (!answers.empty()) status_ = answers.front();
+    if (!answers.empty() && (status_[2] == code::kIdling || status_[2] == code::kInhibit))
+      inhibited_ = status_[2] == code::kInhibit;
+    return {answers, {}};
+  }
+  if (!next) return {{}, Depart("a frame after the recording's end", frame)};
+  if (story_[runEnd_].host != frame) return {{}, Depart("not the frame the recorded host sent next", frame)};
+  if (frame.size() == kMinFrame + 1 && frame[2] == code::kSetInhibit) inhibited_ = frame[3] != 0x00;
+  Reply reply{story_[runEnd_].answers, {}};
+  BeginRun(runEnd_ + 1);
+  return reply;
+}
+
+Identity Replay::RecordedIdentity(const Recording& recording, Identity identity) {
+  for (const Exchange& e : recording.exchanges) {
+    if (e.host.size() != kMinFrame || e.answers.size() != 1) continue;
+    const Bytes& answer = e.answers.front();
+    if (answer.size() <= kMinFrame || answer[2] != e.host[2]) continue;
+    const Bytes data(answer.begin() + 3, answer.end() - 2);
+    if (e.host[2] == code::kVersion) identity.version = data;
+    if (e.host[2] == code::kBootVersion) identity.boot = data;
+    if (e.host[2] == code::kCurrencyAssign && data.size() == identity.currency.size())
+      identity.currency = data;
+  }
+  return identity;
+}
+
+}  // namespace sim
