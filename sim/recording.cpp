@@ -61,6 +61,14 @@ class DeviceStream {
     for (std::uint8_t b : bytes) pending_.push_back({b, owner});
     Frame();
   }
+  // At the file's end: a SYNC still waiting for the bytes its length asks for begins no frame; the
+  // frames among those bytes are taken.
+  void Finish() {
+    while (!pending_.empty()) {
+      pending_.erase(pending_.begin());
+      Frame();
+    }
+  }
   // Whole frames as they are, each given to its exchange; bytes of no frame dropped.
   void AddFrame(const Bytes& frame, long owner) {
     pending_.clear();
@@ -188,6 +196,7 @@ std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
         for (const Bytes& frame : *sound) device.AddFrame(frame, owner);
     }
   }
+  device.Finish();
   if (recording.exchanges.empty()) return RecordingError{0, "it holds no frame the host sent"};
   return recording;
 }
