@@ -144,7 +144,7 @@ std::optional<Bytes> Device::Answer(const Bytes& frame) {
   }
 }
 
-void Device::Assume(const Bytes& status, bool inhibited) {
+void Device::Assume(const Bytes& status, bool inhibited, const std::optional<Bytes>& outcome) {
   inhibited_ = inhibited;
   rejectReason_.reset();
   if (status.size() < kMinFrame) return Enter(Phase::kReady);
@@ -162,10 +162,13 @@ void Device::Assume(const Bytes& status, bool inhibited) {
     if (reported != s || status.size() != kMinFrame + ((s == code::kEscrow || s == code::kRejecting) ? 1 : 0))
       continue;
     if (s == code::kIdling || s == code::kInhibit) inhibited_ = s == code::kInhibit;
-    // The escrow code is kept as it came, whatever channel it names; a bill still being accepted
-    // goes on as channel 1's.
+    // The escrow code is kept as it came, whatever channel it names.
     channel_ = s == code::kEscrow ? *second - code::kEscrowBase : 1;
     if (s == code::kRejecting) rejectReason_ = *second;
+    if (s == code::kAccepting && outcome && outcome->size() == kMinFrame + 1) {
+      if ((*outcome)[2] == code::kEscrow) channel_ = (*outcome)[3] - code::kEscrowBase;
+      if ((*outcome)[2] == code::kRejecting) rejectReason_ = (*outcome)[3];
+    }
     return Enter(phase);
   }
   Force(s, second);

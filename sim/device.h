@@ -11,7 +11,9 @@
 //   Fail, Force   a failure 49h with its detail, or any status code (with an optional second byte)
 //   Clear         back to Idling (or Inhibit while inhibited), the bill forgotten
 //   Assume        take up the story where a status frame leaves it (a replay handing over to the model):
-//                 the phase that reports it, the bill's channel or reason from its second byte
+//                 the phase that reports it, the bill's channel or reason from its second byte; a bill
+//                 still being accepted ends as `outcome` says (an escrow or a reject status), else on
+//                 channel 1
 //   Describe      the current status in words, for the operator
 #pragma once
 
@@ -62,7 +64,7 @@ class Device {
   // Codes 13h, 17h and 49h carry a second byte; without one they get 61h, 71h and A2h.
   void Force(std::uint8_t status, std::optional<std::uint8_t> detail);
   void Clear() { Enter(Phase::kReady); }
-  void Assume(const Bytes& status, bool inhibited);
+  void Assume(const Bytes& status, bool inhibited, const std::optional<Bytes>& outcome = std::nullopt);
   void SetAckLoop(bool on) { ackLoop_ = on; }
 
   Bytes StatusFrame() const;

@@ -89,6 +89,15 @@ Replay::Reply Replay::Hear(const Bytes& frame, Clock::time_point now) {
   return reply;
 }
 
+std::optional<Bytes> Replay::BillOutcome() const {
+  for (std::size_t i = step_; i < story_.size(); ++i)
+    for (const Bytes& answer : story_[i].answers)
+      if (IsPoll(story_[i].host) && answer.size() == kMinFrame + 1 &&
+          (answer[2] == code::kEscrow || answer[2] == code::kRejecting))
+        return answer;
+  return std::nullopt;
+}
+
 Identity Replay::RecordedIdentity(const Recording& recording, Identity identity) {
   for (const Exchange& e : recording.exchanges) {
     if (e.host.size() != kMinFrame || e.answers.size() != 1) continue;

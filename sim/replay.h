@@ -22,7 +22,8 @@
 // It does no I/O and reads no clock, so it can be tested as a function of the frames and their times.
 //
 //   Replay     Hear: the answers to a sound frame from the host, or the departure
-//   Status     the last status the host was shown; Inhibited, the inhibit the recorded host last set
+//   Status     the last status the host was shown; Inhibited, the inhibit the recorded host last set;
+//              BillOutcome, the escrow or reject the recorded bill came to
 //   Where      how far into the recording the story is; AtEnd, whether its last status has been shown
 //   RecordedIdentity  the identity the recorded device answered with (88h, 89h, 8Ah), over defaults
 #pragma once
@@ -58,6 +59,8 @@ class Replay {
   Reply Hear(const Bytes& frame, Clock::time_point now);
 
   const Bytes& Status() const { return status_; }
+  // How the recording's bill in the works ends: its next escrow (13h) or reject (17h) status from here.
+  std::optional<Bytes> BillOutcome() const;
   bool Inhibited() const { return inhibited_; }
   std::string Where() const;
   bool AtEnd() const;

@@ -427,7 +427,7 @@ void Simulator::Replayed(const Bytes& frame, Clock::time_point now) {
 
 void Simulator::LeaveReplay(const std::string& why) {
   if (!replay_) return;
-  device_.Assume(replay_->Status(), replay_->Inhibited());
+  device_.Assume(replay_->Status(), replay_->Inhibited(), replay_->BillOutcome());
   TraceNote("replay left at " + replay_->Where() + " for " + why + "; the live device goes on from " +
             device_.Describe());
   replay_.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -272,6 +273,40 @@ TEST(Replay, TheRecordedIdentityAndTheInhibitComeFromTheRecording) {
   for (const wire::Bytes& f : {wire::Frame({0x88}), wire::Frame({0x89}), wire::Frame({0xC3, 0x00})})
     ASSERT_FALSE(replay.Hear(f, t0).departure);
   EXPECT_FALSE(replay.Inhibited());
+}
+
+TEST(Replay, TheLiveDeviceTakesUpTheStoryWhereTheHostWasLeft) {
+  sim::Replay replay(BillRoad());
+  const Clock::time_point t0 = Clock::now();
+  replay.Hear(kPoll, t0);
+  EXPECT_EQ(replay.Hear(kPoll, t0 + 1000ms).answers, std::vector<wire::Bytes>{kAccepting});
+  ASSERT_TRUE(replay.BillOutcome());
+  EXPECT_EQ(*replay.BillOutcome(), kEscrow);
+  // The bill being accepted (for the model's two polls) ends where the recorded one did; a reject keeps its reason; Stack1 from
+  // escrow goes its road.
+  struct Case {
+    wire::Bytes status;
+    std::optional<wire::Bytes> outcome;
+    std::vector<wire::Bytes> polls;
+  } cases[] = {
+      {kAccepting, kEscrow, {kAccepting, kAccepting, kEscrow, kEscrow}},
+      {kAccepting, wire::Frame({0x17, 0x75}), {kAccepting, kAccepting, wire::Frame({0x17, 0x75})}},
+      {wire::Frame({0x13, 0x65}), std::nullopt, {wire::Frame({0x13, 0x65})}},
+      {kIdling, std::nullopt, {kIdling}},
+      {wire::Frame({0x1A}), std::nullopt, {wire::Frame({0x1A})}},
+      {wire::Frame({0x49, 0xA5}), std::nullopt, {wire::Frame({0x49, 0xA5})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(wire::Hex(c.status));
+    sim::Device device(sim::Identity::Defaults());
+    device.Assume(c.status, c.status == wire::Frame({0x1A}), c.outcome);
+    for (const wire::Bytes& status : c.polls)
+      EXPECT_EQ(device.Answer(kPoll), std::optional<wire::Bytes>(status));
+  }
+  sim::Device device(sim::Identity::Defaults());
+  device.Assume(kEscrow, false);
+  EXPECT_EQ(device.Answer(kStack1), std::optional<wire::Bytes>(kAck));
+  EXPECT_EQ(device.Answer(kPoll), std::optional<wire::Bytes>(kStacking));
 }
 
 }  // namespace
