@@ -92,8 +92,8 @@ const Option kOptions[] = {
        o.latencyMs = *ms;
        return Sound();
      }},
-    {"--replay", "FILE", "play the device recorded in FILE (a trace of zanbrel or zanbrel-cli, or a monitor's\n"
-                         "log): each frame the host sends matched against the recorded host's, answered as\n"
+    {"--replay", "FILE", "play the device recorded in FILE (a trace of zanbrel or zanbrel-cli, a monitor's\n"
+                         "log or pcapng capture): each frame the host sends matched against the recorded host's, answered as\n"
                          "the recorded device answered; a departure said on standard output and in the trace",
      [](sim::Options& o, const std::string& v) -> std::optional<std::string> {
        auto read = sim::ReadRecording(v);

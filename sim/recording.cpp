@@ -129,11 +129,113 @@ std::optional<std::vector<Bytes>> WholeFrames(const Bytes& bytes) {
 
 }  // namespace
 
+namespace {
+
+// A pcapng capture, read block by block; little-endian or big-endian as its section says.
+std::variant<Recording, RecordingError> ParseCapture(std::string_view data) {
+  Recording recording;
+  recording.unit = "packet";
+  DeviceStream device(recording.exchanges);
+  long owner = -1;
+  bool big = false;
+  auto u16 = [&](std::size_t at) {
+    const auto a = static_cast<std::uint8_t>(data[at]), b = static_cast<std::uint8_t>(data[at + 1]);
+    return static_cast<std::uint32_t>(big ? (a << 8) | b : (b << 8) | a);
+  };
+  auto u32 = [&](std::size_t at) {
+    return big ? (u16(at) << 16) | u16(at + 2) : (u16(at + 2) << 16) | u16(at);
+  };
+  std::vector<long long>
+      perSecond;  // each interface's time stamp units (if_tsresol; microseconds unless said)
+  std::optional<long long> first;
+  std::size_t blockNumber = 0, packet = 0;
+  for (std::size_t at = 0; at < data.size();) {
+    ++blockNumber;
+    auto refuse = [&](const std::string& why) { return RecordingError{blockNumber, why, "block"}; };
+    if (data.size() - at < 12) return refuse("the file ends inside this block: the capture was cut short");
+    const std::uint32_t type = u32(at);
+    if (type == 0x0A0D0D0A) {
+      if (data.size() - at < 16) return refuse("the file ends inside this block: the capture was cut short");
+      const auto magic = static_cast<std::uint8_t>(data[at + 8]);
+      if (magic != 0x4D && magic != 0x1A) return refuse("a section header without its byte-order magic");
+      big = magic == 0x1A;
+      perSecond.clear();
+    }
+    const std::uint32_t length = u32(at + 4);
+    if (length < 12 || length % 4 != 0) return refuse("a block length of " + std::to_string(length));
+    if (length > data.size() - at)
+      return refuse("the file ends inside this block: the capture was cut short");
+    if (u32(at + length - 4) != length) return refuse("the block's two lengths differ: it is damaged");
+    const std::size_t bodyAt = at + 8, bodySize = length - 12;
+    at += length;
+    // The options after a block's fixed part: code, length, value padded to four bytes.
+    auto options = [&](std::size_t from, auto&& take) {
+      for (std::size_t o = from; o + 4 <= bodySize;) {
+        const std::uint32_t code = u16(bodyAt + o), size = u16(bodyAt + o + 2);
+        if (code == 0 || o + 4 + size > bodySize) return;
+        take(code, bodyAt + o + 4, size);
+        o += 4 + (size + 3) / 4 * 4;
+      }
+    };
+    if (type == 1) {  // an interface
+      if (bodySize < 8) return refuse("an interface's block too short");
+      if (u16(bodyAt) != 147)
+        return refuse("an interface of link type " + std::to_string(u16(bodyAt)) +
+                      ", not an ID-003 line's 147");
+      long long units = 1'000'000;
+      options(8, [&](std::uint32_t code, std::size_t value, std::uint32_t size) {
+        if (code != 9 || size != 1) return;
+        const auto r = static_cast<std::uint8_t>(data[value]);
+        units = 1;
+        for (int i = 0; i < (r & 0x7F) && units < 1'000'000'000'000LL; ++i) units *= (r & 0x80) ? 2 : 10;
+      });
+      perSecond.push_back(units);
+      continue;
+    }
+    if (type != 6) continue;  // a section header, statistics, names: nothing of the line
+    ++packet;
+    if (bodySize < 20) return refuse("a packet's block too short");
+    const std::uint32_t id = u32(bodyAt), captured = u32(bodyAt + 12);
+    if (id >= perSecond.size()) return refuse("a packet on an interface the capture did not describe");
+    if (captured > bodySize - 20) return refuse("a packet longer than its block");
+    std::optional<std::uint32_t> flags;
+    options(20 + (captured + 3) / 4 * 4, [&](std::uint32_t code, std::size_t value, std::uint32_t size) {
+      if (code == 2 && size == 4) flags = u32(value);
+    });
+    const std::uint32_t way = flags.value_or(0) & 3;
+    if (way == 0 || way == 3)
+      return refuse("packet " + std::to_string(packet) + " says neither inbound nor outbound");
+    const unsigned long long stamp =
+        (static_cast<unsigned long long>(u32(bodyAt + 4)) << 32) | u32(bodyAt + 8);
+    const auto units = static_cast<unsigned long long>(perSecond[id]);
+    const auto ms = static_cast<long long>(stamp / units * 1000 + stamp % units * 1000 / units);
+    if (!first) first = ms;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data() + bodyAt + 20);
+    const auto sound = WholeFrames(Bytes(bytes, bytes + captured));
+    if (way == 2) {  // outbound: the host's
+      owner = -1;
+      if (sound)
+        for (const Bytes& frame : *sound) {
+          recording.exchanges.push_back({frame, {}, ms - *first, packet});
+          owner = static_cast<long>(recording.exchanges.size()) - 1;
+        }
+    } else if (sound) {
+      for (const Bytes& frame : *sound) device.AddFrame(frame, owner);
+    }
+  }
+  if (recording.exchanges.empty()) return RecordingError{0, "it holds no frame the host sent"};
+  return recording;
+}
+
+}  // namespace
+
 std::string RecordingError::Text() const {
-  return line == 0 ? why : "line " + std::to_string(line) + ": " + why;
+  return line == 0 ? why : std::string(unit) + " " + std::to_string(line) + ": " + why;
 }
 
 std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
+  if (text.size() >= 4 && text.substr(0, 4) == std::string_view("\x0A\x0D\x0D\x0A", 4))
+    return ParseCapture(text);
   Recording recording;
   DeviceStream device(recording.exchanges);
   long owner = -1;  // the exchange the device's bytes now belong to

@@ -5,7 +5,9 @@
 
 namespace sim {
 
-Replay::Replay(Recording recording) : story_(std::move(recording.exchanges)) { BeginRun(0); }
+Replay::Replay(Recording recording) : story_(std::move(recording.exchanges)), unit_(recording.unit) {
+  BeginRun(0);
+}
 
 bool Replay::IsPoll(const Bytes& frame) {
   return frame.size() == kMinFrame && frame[2] == code::kStatusRequest;
@@ -35,8 +37,8 @@ std::string Replay::WhereAt(std::size_t i) const {
     std::snprintf(text, sizeof text, "after the recording's last frame, %zu", story_.size());
     return text;
   }
-  std::snprintf(text, sizeof text, "line %zu, %.3f s into the recording, frame %zu of %zu", story_[i].line,
-                static_cast<double>(story_[i].atMs) / 1000.0, i + 1, story_.size());
+  std::snprintf(text, sizeof text, "%s %zu, %.3f s into the recording, frame %zu of %zu", unit_,
+                story_[i].line, static_cast<double>(story_[i].atMs) / 1000.0, i + 1, story_.size());
   return text;
 }
 

@@ -77,6 +77,7 @@ class Replay {
   Departure Depart(const char* why, const Bytes& heard) const;
 
   std::vector<Exchange> story_;
+  const char* unit_;          // "line" or "packet"
   std::size_t runBegin_ = 0;  // the run's first poll
   std::size_t runEnd_ = 0;    // the story's next frame that is not a poll (or the end)
   std::size_t step_ = 0;      // the current step's first poll

@@ -119,6 +119,87 @@ TEST(Recording, ADamagedOrCutFileIsRefusedWithItsLine) {
   EXPECT_EQ((sim::RecordingError{3, "why"}.Text()), "line 3: why");
 }
 
+// Little-endian fields, as a capture holds them.
+struct Le {
+  std::string data;
+  Le& U16(std::uint32_t v) {
+    data += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
+    return *this;
+  }
+  Le& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  Le& Padded(std::string s) {
+    while (s.size() % 4) s += '\0';
+    data += s;
+    return *this;
+  }
+};
+
+// A pcapng capture as zanbrel-monitor writes one (little-endian, microseconds): a section, the host's
+// and the device's interfaces, then packets.
+struct Capture {
+  std::string data;
+  void Block(std::uint32_t type, const std::string& body) {
+    const auto length = static_cast<std::uint32_t>(body.size() + 12);
+    data += Le().U32(type).U32(length).data + body + Le().U32(length).data;
+  }
+  explicit Capture(std::uint16_t linkType = 147) {
+    Block(0x0A0D0D0A, Le().U32(0x1A2B3C4D).U32(1).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).data);
+    for (int i = 0; i < 2; ++i)
+      Block(1, Le().U16(linkType).U16(0).U32(0).U16(9).U16(1).Padded("\x06").U32(0).data);
+  }
+  // way 2: the host's (interface 0), 1: the device's (interface 1); `flags` false leaves them out.
+  Capture& Packet(std::uint32_t way, long long micros, const wire::Bytes& bytes, std::uint32_t errors = 0,
+                  bool flags = true) {
+    Le body;
+    body.U32(way == 2 ? 0 : 1).U32(static_cast<std::uint32_t>(micros >> 32));
+    body.U32(static_cast<std::uint32_t>(micros & 0xFFFFFFFF));
+    body.U32(static_cast<std::uint32_t>(bytes.size())).U32(static_cast<std::uint32_t>(bytes.size()));
+    body.Padded(std::string(bytes.begin(), bytes.end()));
+    if (flags) body.U16(2).U16(4).U32(way | errors);
+    Block(6, body.U32(0).data);
+    return *this;
+  }
+};
+
+TEST(Recording, ReadsAMonitorsCaptureAndRefusesADamagedOne) {
+  const long long t = 1'797'000'000'000'000LL;
+  Capture capture;
+  capture.Packet(2, t, kPoll).Packet(1, t + 10'700, kIdling);
+  capture.Packet(2, t + 200'000, wire::Bytes{0xFC, 0x05, 0x11, 0x27, 0x57}, 1u << 24)
+      .Packet(1, t + 210'000, wire::Frame({0x4A}));
+  capture.Packet(2, t + 400'000, kStack1).Packet(1, t + 410'000, kAck).Packet(1, t + 420'000, {0x31, 0x32});
+  const sim::Recording r = Parsed(capture.data);
+  ASSERT_EQ(r.exchanges.size(), 2u);
+  EXPECT_EQ(std::string(r.unit), "packet");
+  EXPECT_EQ(r.exchanges[0].answers, std::vector<wire::Bytes>{kIdling});
+  EXPECT_EQ(r.exchanges[1].host, kStack1);
+  EXPECT_EQ(r.exchanges[1].answers, std::vector<wire::Bytes>{kAck});
+  EXPECT_EQ(r.exchanges[1].line, 5u);
+  EXPECT_EQ(r.exchanges[1].atMs, 400);
+  sim::Replay replay(r);
+  EXPECT_EQ(replay.Hear(kReturn, Clock::now()).departure->where,
+            "packet 5, 0.400 s into the recording, frame 2 of 2");
+
+  std::string differ = capture.data;
+  differ[differ.size() - 1] = 0x7F;
+  struct Case {
+    std::string data;
+    std::string text;
+  } cases[] = {
+      {capture.data.substr(0, capture.data.size() - 3),
+       "block 10: the file ends inside this block: the capture was cut short"},
+      {differ, "block 10: the block's two lengths differ: it is damaged"},
+      {Capture(1).Packet(2, t, kPoll).data, "block 2: an interface of link type 1, not an ID-003 line's 147"},
+      {Capture().Packet(2, t, kPoll, 0, false).data, "block 4: packet 1 says neither inbound nor outbound"},
+      {Capture().Packet(1, t, kIdling).data, "it holds no frame the host sent"},
+  };
+  for (const Case& c : cases) {
+    const auto read = sim::ParseRecording(c.data);
+    ASSERT_TRUE(std::holds_alternative<sim::RecordingError>(read)) << c.text;
+    EXPECT_EQ(std::get<sim::RecordingError>(read).Text(), c.text);
+  }
+}
+
 // A recorded story: polls every 200 ms from `at`, each answered as given; then the host's frames.
 struct Story {
   std::string text;
