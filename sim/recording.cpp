@@ -17,6 +17,9 @@ namespace {
 
 // "2026-12-16 18:22:35.762 ": 24 characters.
 constexpr std::size_t kStampLength = 24;
+// A host waits 65 ms for an answer before its next frame: an answer stamped with the next frame may be
+// one to a frame sent this long before.
+constexpr long long kTiedMs = 100;
 
 // Days from 1970-01-01 to a date of the Gregorian calendar.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -69,9 +72,22 @@ class DeviceStream {
       Frame();
     }
   }
-  // Whole frames as they are, each given to its exchange; bytes of no frame dropped.
-  void AddFrame(const Bytes& frame, long owner) {
+  // A whole frame a monitor heard at `at`, after the host's frame `owner`. A monitor puts the host's
+  // frame first among frames of the same time, and its times are a read's (to an adapter's 16 ms),
+  // so an answer may be stamped with the request that followed it: a frame is given to the first of
+  // the host's frames of its time, and the one before them when sent within kTiedMs, that has no
+  // answer yet and is no acknowledgement; to `owner` when none has.
+  void AddFrame(const Bytes& frame, long owner, long long at) {
     pending_.clear();
+    if (owner < 0) return;
+    long first = owner;
+    while (first > 0 && exchanges_[static_cast<std::size_t>(first)].atMs == at) --first;
+    if (at - exchanges_[static_cast<std::size_t>(first)].atMs > kTiedMs) ++first;
+    const Bytes ack = MakeFrame({0x50});
+    for (long i = first; i < owner; ++i) {
+      const Exchange& e = exchanges_[static_cast<std::size_t>(i)];
+      if (e.answers.empty() && e.host != ack) return Give(frame, i);
+    }
     Give(frame, owner);
   }
 
@@ -220,7 +236,7 @@ std::variant<Recording, RecordingError> ParseCapture(std::string_view data) {
           owner = static_cast<long>(recording.exchanges.size()) - 1;
         }
     } else if (sound) {
-      for (const Bytes& frame : *sound) device.AddFrame(frame, owner);
+      for (const Bytes& frame : *sound) device.AddFrame(frame, owner, ms - *first);
     }
   }
   if (recording.exchanges.empty()) return RecordingError{0, "it holds no frame the host sent"};
@@ -295,7 +311,7 @@ std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
       device.Add(*bytes, owner);
     } else if (whole) {
       if (auto sound = WholeFrames(*bytes))
-        for (const Bytes& frame : *sound) device.AddFrame(frame, owner);
+        for (const Bytes& frame : *sound) device.AddFrame(frame, owner, *stamp - *first);
     }
   }
   device.Finish();

@@ -85,6 +85,26 @@ TEST(Recording, ReadsAMonitorsLogAndLeavesItsDamagedPiecesOutOfTheStory) {
   EXPECT_EQ(r.exchanges[1].atMs, 61'409 - 49'439);
 }
 
+TEST(Recording, AMonitorsAnswerStampedWithTheNextRequestBelongsToTheRequestItAnswers) {
+  auto line = [](const char* at, const char* who, const wire::Bytes& bytes) {
+    return std::string("2026-12-17 18:00:") + at + " " + who + " " + wire::Hex(bytes) + "  meaning\n";
+  };
+  const wire::Bytes reset = wire::Frame({0x40}), version = wire::Frame({0x88}), boot = wire::Frame({0x89}),
+                    versionText = wire::Frame({0x88, 'V'});
+  const std::string text =
+      line("07.877", "host  ", reset) + line("07.942", "host  ", version) + line("07.942", "device", kAck) +
+      line("08.007", "host  ", boot) + line("08.007", "device", versionText) +
+      // A poll answered within the adapter's tick: its own; a poll the device left unanswered, 200 ms
+      // before the next: not the next one's answer.
+      line("09.000", "host  ", kPoll) + line("09.000", "device", kIdling) + line("09.200", "host  ", kPoll) +
+      line("09.400", "host  ", kPoll) + line("09.400", "device", kAccepting);
+  const sim::Recording r = Parsed(text);
+  ASSERT_EQ(r.exchanges.size(), 6u);
+  const std::vector<std::vector<wire::Bytes>> answers = {{kAck}, {versionText}, {}, {kIdling},
+                                                         {},     {kAccepting}};
+  for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(r.exchanges[i].answers, answers[i]) << i;
+}
+
 TEST(Recording, ADamagedOrCutFileIsRefusedWithItsLine) {
   const std::string good = Line(0, "TX", kPoll) + Line(65, "RX", kIdling);
   struct Case {
