@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -164,6 +165,7 @@ std::variant<Recording, RecordingError> ParseCapture(std::string_view data) {
   std::vector<long long>
       perSecond;  // each interface's time stamp units (if_tsresol; microseconds unless said)
   std::optional<long long> first;
+  long long at0 = 0;
   std::size_t blockNumber = 0, packet = 0;
   for (std::size_t at = 0; at < data.size();) {
     ++blockNumber;
@@ -224,19 +226,22 @@ std::variant<Recording, RecordingError> ParseCapture(std::string_view data) {
     const unsigned long long stamp =
         (static_cast<unsigned long long>(u32(bodyAt + 4)) << 32) | u32(bodyAt + 8);
     const auto units = static_cast<unsigned long long>(perSecond[id]);
-    const auto ms = static_cast<long long>(stamp / units * 1000 + stamp % units * 1000 / units);
+    // Seconds since 1970, held below 10^12 (some 31 000 years), so that milliseconds never overflow.
+    const unsigned long long seconds = std::min(stamp / units, 1'000'000'000'000ULL);
+    const auto ms = static_cast<long long>(seconds * 1000 + stamp % units * 1000 / units);
     if (!first) first = ms;
+    at0 = std::max(at0, ms - *first);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data() + bodyAt + 20);
     const auto sound = WholeFrames(Bytes(bytes, bytes + captured));
     if (way == 2) {  // outbound: the host's
       owner = -1;
       if (sound)
         for (const Bytes& frame : *sound) {
-          recording.exchanges.push_back({frame, {}, ms - *first, packet});
+          recording.exchanges.push_back({frame, {}, at0, packet});
           owner = static_cast<long>(recording.exchanges.size()) - 1;
         }
     } else if (sound) {
-      for (const Bytes& frame : *sound) device.AddFrame(frame, owner, ms - *first);
+      for (const Bytes& frame : *sound) device.AddFrame(frame, owner, at0);
     }
   }
   if (recording.exchanges.empty()) return RecordingError{0, "it holds no frame the host sent"};
@@ -256,6 +261,7 @@ std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
   DeviceStream device(recording.exchanges);
   long owner = -1;  // the exchange the device's bytes now belong to
   std::optional<long long> first;
+  long long at0 = 0;  // the line's time from the first line's
   std::size_t number = 0;
   for (std::size_t at = 0; at < text.size();) {
     ++number;
@@ -269,6 +275,8 @@ std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
     const auto stamp = Stamp(line);
     if (!stamp) return RecordingError{number, "no time at its head (2026-12-16 18:22:35.762 ...)"};
     if (!first) first = *stamp;
+    // Times never go back: a clock set back (a trace appended to across sessions) counts as no time.
+    at0 = std::max(at0, *stamp - *first);
     std::string_view rest = line.substr(kStampLength);
     const std::size_t blank = rest.find(' ');
     const std::string_view kind = rest.substr(0, blank);
@@ -304,14 +312,14 @@ std::variant<Recording, RecordingError> ParseRecording(std::string_view text) {
       // answers it belongs to none.
       owner = -1;
       for (Bytes& frame : frames) {
-        recording.exchanges.push_back({std::move(frame), {}, *stamp - *first, number});
+        recording.exchanges.push_back({std::move(frame), {}, at0, number});
         owner = static_cast<long>(recording.exchanges.size()) - 1;
       }
     } else if (kind == "RX") {
       device.Add(*bytes, owner);
     } else if (whole) {
       if (auto sound = WholeFrames(*bytes))
-        for (const Bytes& frame : *sound) device.AddFrame(frame, owner, *stamp - *first);
+        for (const Bytes& frame : *sound) device.AddFrame(frame, owner, at0);
     }
   }
   device.Finish();

@@ -29,6 +29,7 @@ void Replay::BeginRun(std::size_t at) {
   runBegin_ = step_ = at;
   runEnd_ = NonPollFrom(at);
   shown_ = runStarted_ = false;
+  polls_ = 0;
 }
 
 std::string Replay::WhereAt(std::size_t i) const {
@@ -56,20 +57,22 @@ Departure Replay::Depart(const char* why, const Bytes& heard) const {
 Replay::Reply Replay::Hear(const Bytes& frame, Clock::time_point now) {
   const bool next = runEnd_ < story_.size();
   if (IsPoll(frame)) {
-    if (runBegin_ == runEnd_ || (shown_ && NextStep(step_) >= runEnd_)) {
-      // The run is at its last status: the recorded host's next frame is due, and an acknowledgement is
-      // due before the next poll.
-      if (next && runEnd_ > 0 && story_[runEnd_].host == MakeFrame({code::kAck}))
-        return {{},
-                Depart("the acknowledgement missing: a status request where the recorded host acknowledged",
-                       frame)};
-      if (runBegin_ == runEnd_)
-        return {status_.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{status_}, {}};
-    } else if (shown_) {
+    const bool last = runBegin_ == runEnd_ || (shown_ && NextStep(step_) >= runEnd_);
+    // At the run's last status, when the recorded host acknowledged it after as many polls as this host
+    // has made, the acknowledgement is due before the next poll.
+    if (last && next && story_[runEnd_].host == MakeFrame({code::kAck}) && polls_ >= runEnd_ - step_)
+      return {{},
+              Depart("the acknowledgement missing: a status request where the recorded host acknowledged",
+                     frame)};
+    if (runBegin_ == runEnd_)
+      return {status_.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{status_}, {}};
+    if (!last && shown_) {
       const std::size_t after = NextStep(step_);
-      if (now - runStart_ >= std::chrono::milliseconds(story_[after].atMs - story_[runBegin_].atMs)) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - runStart_).count();
+      if (elapsed >= story_[after].atMs - story_[runBegin_].atMs) {
         step_ = after;
         shown_ = false;
+        polls_ = 0;
       }
     }
     if (!runStarted_) {
@@ -77,6 +80,7 @@ Replay::Reply Replay::Hear(const Bytes& frame, Clock::time_point now) {
       runStart_ = now;
     }
     shown_ = true;
+    ++polls_;
     const std::vector<Bytes>& answers = story_[step_].answers;
     if (!answers.empty()) status_ = answers.front();
     if (!answers.empty() && (status_[2] == code::kIdling || status_[2] == code::kInhibit))

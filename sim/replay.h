@@ -16,8 +16,8 @@
 //                      before the run's last steps were shown, they are skipped.
 //   A departure        is any other frame: a command the recording has not at that point, a different
 //                      one, one after the recording's end; and a status request where the recorded host
-//                      sent an acknowledgement (50h) after the status it was shown (the acknowledgement
-//                      missing). The replay is then over: Departure says what was heard and where.
+//                      sent an acknowledgement (50h) after the status it was shown as often (the
+//                      acknowledgement missing). The replay is then over: Departure says what was heard and where.
 //
 // It does no I/O and reads no clock, so it can be tested as a function of the frames and their times.
 //
@@ -82,6 +82,7 @@ class Replay {
   std::size_t runEnd_ = 0;    // the story's next frame that is not a poll (or the end)
   std::size_t step_ = 0;      // the current step's first poll
   bool shown_ = false;        // the current step has answered a poll
+  std::size_t polls_ = 0;     // the polls the current step has answered
   bool runStarted_ = false;   // the run's first poll has been answered, at runStart_
   Clock::time_point runStart_{};
   Bytes status_;  // the last status shown (its frames, one after the other)

@@ -288,6 +288,34 @@ TEST(Replay, EachStatusLastsAsLongAsRecordedIsShownOnceAtLeastAndWaitsForTheNext
   EXPECT_EQ(replay.Hear(kPoll, t1 + 60000ms).answers, std::vector<wire::Bytes>{kIdling});
 }
 
+// The recorded host itself, at its own times: every answer the recorded one, no departure, and the
+// story at its end.
+void PlayTheRecordedHost(const sim::Recording& r) {
+  sim::Replay replay(r);
+  const Clock::time_point t0 = Clock::now();
+  for (const sim::Exchange& e : r.exchanges) {
+    const auto reply = replay.Hear(e.host, t0 + std::chrono::milliseconds(e.atMs));
+    ASSERT_FALSE(reply.departure) << "line " << e.line << ": " << reply.departure->why;
+    EXPECT_EQ(reply.answers, e.answers) << "line " << e.line;
+  }
+  EXPECT_TRUE(replay.AtEnd());
+}
+
+TEST(Replay, TheRecordedHostGetsTheRecordedAnswersAndNeverDeparts) {
+  PlayTheRecordedHost(BillRoad());
+  // A host that polled Vend valid twice before it acknowledged; one whose clock went back an hour.
+  Story twice;
+  twice.Polls(kEscrow, 1).Sends(kStack1, kAck).Polls(kVendValid, 2).Sends(kAck).Polls(kStacked, 1);
+  PlayTheRecordedHost(Parsed(twice.text));
+  const std::string back =
+      Line(0, "TX", kPoll) + Line(65, "RX", kIdling) +
+      "2026-12-16 17:22:30.200 TX FC 05 11 27 56\n2026-12-16 17:22:30.265 RX FC 05 12 BC 64\n";
+  const sim::Recording r = Parsed(back);
+  ASSERT_EQ(r.exchanges.size(), 2u);
+  EXPECT_EQ(r.exchanges[1].atMs, 65);  // the time of the line before it
+  PlayTheRecordedHost(r);
+}
+
 TEST(Replay, TheStorysNextFrameBeforeItsRunsLastStatusSkipsTheRest) {
   sim::Replay replay(BillRoad());
   const Clock::time_point t0 = Clock::now();
