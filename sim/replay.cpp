@@ -1,9 +1,16 @@
 #include "replay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 namespace sim {
+
+namespace {
+
+constexpr long long kEarlyMs = 50;  // a quarter of a 200 ms poll cycle
+
+}  // namespace
 
 Replay::Replay(Recording recording) : story_(std::move(recording.exchanges)), unit_(recording.unit) {
   BeginRun(0);
@@ -69,7 +76,10 @@ Replay::Reply Replay::Hear(const Bytes& frame, Clock::time_point now) {
     if (!last && shown_) {
       const std::size_t after = NextStep(step_);
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - runStart_).count();
-      if (elapsed >= story_[after].atMs - story_[runBegin_].atMs) {
+      // A host's poll timer is not the recorded one's to the millisecond: a poll a little before the
+      // recorded change (up to kEarlyMs, and nearer to it than to the recorded poll before it) sees it.
+      const long long early = std::min(kEarlyMs, (story_[after].atMs - story_[after - 1].atMs) / 2);
+      if (elapsed >= story_[after].atMs - story_[runBegin_].atMs - early) {
         step_ = after;
         shown_ = false;
         polls_ = 0;

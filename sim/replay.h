@@ -7,7 +7,8 @@
 //   A status request   is answered with the status of the current step. The step moves on to the next
 //                      one of its run when the host has been shown it at least once and the recorded
 //                      device had moved on by then: as long after the run's first poll as in the
-//                      recording. So every status is shown however the host polls, at most one step a
+//                      recording (a poll up to 50 ms early, nearer to the change than to the recorded
+//                      poll before it, counts). So every status is shown however the host polls, at most one step a
 //                      poll, and a device that moved by itself (a bill inserted, a reject running out)
 //                      moves at the recorded time. The run's last step stays until the host sends the
 //                      next frame of the story; after the recording's end, the last status stays.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# replay.sh SESSION ID003_SIM ZANBREL_CLI [ZANBREL]: a session recorded with the real programs on
+# replay.sh SESSION ID003_SIM ZANBREL_CLI [ZANBREL | ZANBREL_MONITOR]: a session recorded with the real programs on
 # id003-sim (their --trace), then replayed by id003-sim --replay into zanbrel-cli with the same script.
 #
 #   road    zanbrel-cli: a connect, a bill stacked (Vend valid and its acknowledgement), one returned, a
@@ -13,6 +13,9 @@
 #   noise   zanbrel-cli on a device whose answers come split and followed by noise: the recording's
 #           reads hold cut answers, the replay rebuilds the device's frames: it sends the frames the
 #           recorded device sent, in order, and the client's log is the bill's whole road.
+#   monitor zanbrel-cli's session (a bill stacked) made zanbrel-monitor's log and pcapng capture
+#           (ZANBREL_MONITOR --from-trace), each replayed into zanbrel-cli with the same script: the
+#           client's log and output are the recorded ones line for line.
 #   window  the window (ZANBREL, on the X display with-xvfb.sh gives) clicked through a bill's road,
 #           its trace replayed into zanbrel-cli: the client's log is the window's log line for line.
 set -uo pipefail
@@ -20,6 +23,7 @@ session=$1
 simulator=$2
 client=$3
 window_program=${4:-}
+monitor_program=${4:-}
 name="replay $session"
 . "$(dirname "$0")/../support/e2e.sh"
 show_failure() {
@@ -53,13 +57,13 @@ record() {
   run_client "$2" rec.out --log "$work/rec.log" --trace "$work/rec.trace" || fail "the recorded client ended with $?"
   stop_sim "$work/rec.sim.out"
 }
-# replay CLIENT_SCRIPT TAG [SIMULATOR OPTIONS...]: rec.trace replayed into the client; its output in
+# replay CLIENT_SCRIPT TAG [SIMULATOR OPTIONS...]: rec.trace (or $recording) replayed into the client; its output in
 # TAG.out and TAG.log, the simulator's in TAG.sim.out and its trace in TAG.sim; the client's status in
 # client_status.
 replay() {
   local script=$1 tag=$2
   shift 2
-  start_sim --replay "$work/rec.trace" --trace "$work/$tag.sim" "$@"
+  start_sim --replay "$work/${recording:-rec.trace}" --trace "$work/$tag.sim" "$@"
   run_client "$script" "$tag.out" --log "$work/$tag.log"
   client_status=$?
 }
@@ -164,6 +168,21 @@ noise)
 Уложена (Stacked) - 16h
 Включен (Idling) - 11h"
   [ "$(unstamped "$work/clean.log")" = "$road" ] || fail "the replayed log is not the bill's whole road"
+  ;;
+monitor)
+  printf 'wait 2000\ninsert 2\n' >"$work/device.txt"
+  printf 'expect Escrow 30000\nstack1\nexpect Stacked 5000\nsleep 300\n' >"$work/rig.txt"
+  record device.txt rig.txt
+  "$monitor_program" --from-trace "$work/rec.trace" --log "$work/rec.monitor" --pcap "$work/rec.pcapng" \
+    >/dev/null 2>>"$work/monitor.err" || fail "zanbrel-monitor did not read the trace"
+  grep -q ' device FC 05 15 03 10  ' "$work/rec.monitor" || fail "the monitor's log has no Vend valid"
+  for recording in rec.monitor rec.pcapng; do
+    replay rig.txt "${recording#rec.}"
+    [ "$client_status" = 0 ] || fail "$recording: the replayed client ended with $client_status"
+    stop_sim "$work/${recording#rec.}.sim.out"
+    grep -q '^departure' "$work/${recording#rec.}.sim.out" && fail "$recording: a departure"
+    same_as_recorded "${recording#rec.}"
+  done
   ;;
 window)
   start_sim --trace "$work/rec.sim"

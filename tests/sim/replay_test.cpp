@@ -251,11 +251,12 @@ TEST(Replay, EachStatusLastsAsLongAsRecordedIsShownOnceAtLeastAndWaitsForTheNext
   struct Poll {
     int ms;  // the host's poll, from its first
     wire::Bytes status;
-  } polls[] = {// Idling for the recorded second, however often it is asked.
+  } polls[] = {// Idling for the recorded second, however often it is asked; a poll up to 50 ms early
+               // sees the change.
                {0, kIdling},
                {50, kIdling},
-               {990, kIdling},
-               {1000, kAccepting},
+               {940, kIdling},
+               {960, kAccepting},
                // A host that polls slowly: each status still shown once, one a poll.
                {3000, kEscrow},
                // Escrow waits for the command however long it takes.
