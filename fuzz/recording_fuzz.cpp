@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto read = sim::ParseRecording(text);
   if (const auto* error = std::get_if<sim::RecordingError>(&read)) {
     if (error->why.empty()) Finding("a refusal without a reason");
-    const std::size_t units = std::string(error->unit) == "line" ? 1 + std::count(text.begin(), text.end(), '\n')
-                                                                 : size / 12 + 1;
+    const std::size_t units =
+        std::string(error->unit) == "line" ? 1 + std::count(text.begin(), text.end(), '\n') : size / 12 + 1;
     if (error->line > units) Finding("a refusal names a line or block past the file's end");
     return 0;
   }
