@@ -21,9 +21,10 @@ ZANBREL_PACKAGE_PACKAGES=(dpkg-dev file git lintian blhc devscripts autopkgtest 
   debootstrap)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 ZANBREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The Windows build (mingw-w64) and its tests under Wine; dpkg-dev reads the changelog's time.
+# The Windows build (mingw-w64) and its tests under Wine; dpkg-dev reads the changelog's time. The
+# prefix (scripts/lib/wine.sh) gives the log DejaVu Sans Mono for Fixedsys, found with fontconfig's fc-list.
 ZANBREL_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xdotool imagemagick fonts-wine ser2net
-  fonts-dejavu-core dpkg-dev)
+  fonts-dejavu-core fontconfig dpkg-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

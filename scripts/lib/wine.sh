@@ -49,11 +49,14 @@ wine_env_start() {
   for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
     [ -f /usr/share/wine/fonts/$f ] && cp -f /usr/share/wine/fonts/$f "$fonts/"
   done
-  # Wine's Fixedsys has no Cyrillic: the log takes a monospace face that has it, as on Linux.
-  if fc-list 2>/dev/null | grep -q 'DejaVu Sans Mono'; then
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Fixedsys /t REG_SZ /d 'DejaVu Sans Mono' /f \
-      >>"$dir/wineboot.log" 2>&1
+  # Wine's Fixedsys has no Cyrillic: the log takes a monospace face that has it, as on Linux
+  # (fonts-dejavu-core). Without it Wine would draw the log in a proportional face (DejaVu Sans).
+  if ! fc-list 'DejaVu Sans Mono' family | grep -q .; then
+    echo "wine.sh: no DejaVu Sans Mono (fonts-dejavu-core, and fontconfig's fc-list) for the log's Fixedsys" >&2
+    return 1
   fi
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Fixedsys /t REG_SZ /d 'DejaVu Sans Mono' /f \
+    >>"$dir/wineboot.log" 2>&1
   wine_env_check
 }
 

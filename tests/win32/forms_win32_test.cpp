@@ -81,6 +81,33 @@ TEST_F(TMainWindow, UsesTahomaAndTheMemoFixedsysInTheRussianCharacterSet) {
   EXPECT_EQ(memo.lfCharSet, RUSSIAN_CHARSET);
 }
 
+// The face the system gives the memo's Fixedsys draws the log's Russian in even cells (under Wine the
+// prefix's replacement, DejaVu Sans Mono: Wine's own Fixedsys has no Cyrillic, and without the
+// replacement it falls back to a proportional face).
+TEST_F(TMainWindow, TheMemosFixedsysIsAMonospaceFaceWithCyrillic) {
+  HWND memo = NativeOf(*Main->Memo1);
+  HDC dc = GetDC(memo);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(memo, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const auto width = [&](const wchar_t* text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    return size.cx;
+  };
+  const LONG w = width(L"W"), i = width(L"i"), zhe = width(L"\u0416"), ya = width(L"\u044f");
+  const LONG line = width(L"\u0412\u043a\u043b\u044e\u0447\u0435\u043d (Idling) - 11h");
+  SelectObject(dc, previous);
+  ReleaseDC(memo, dc);
+  EXPECT_EQ(metrics.tmCharSet, RUSSIAN_CHARSET);
+  EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "the bit set means a proportional face";
+  EXPECT_GT(w, 0);
+  EXPECT_EQ(i, w);
+  EXPECT_EQ(zhe, w);
+  EXPECT_EQ(ya, w);
+  EXPECT_EQ(line, 22 * w);
+}
+
 TEST_F(TMainWindow, ControlsAreTheSystemsOwnButTheLogWithTheirTexts) {
   EXPECT_EQ(ClassOf(NativeOf(*Main->AcceptButton1)), L"Button");
   EXPECT_EQ(TextOf(NativeOf(*Main->AcceptButton1)), text::Utf8ToUtf16("Принять Stack1"));

@@ -89,6 +89,12 @@ std::vector<unsigned> Pixels(HWND window, RECT* within = nullptr) {
   RECT area{0, 0, frame.right - frame.left, frame.bottom - frame.top};
   if (within != nullptr) area = *within;
   const int w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0) {
+    ADD_FAILURE() << "an empty area: " << area.left << "," << area.top << " to " << area.right << ","
+                  << area.bottom;
+    ShowCaret(nullptr);
+    return {};
+  }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = w;
@@ -244,6 +250,44 @@ class LogWin32 : public ::testing::Test {
     for (unsigned p : Shown(area)) n += p == rgb;
     return n;
   }
+  // What a DC with the log's font selected answers: text measured as the window measures it.
+  template <typename Ask>
+  auto InLogFont(Ask ask) const {
+    HDC dc = GetDC(log);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
+    const auto answer = ask(dc);
+    SelectObject(dc, previous);
+    ReleaseDC(log, dc);
+    return answer;
+  }
+  int Width(const std::wstring& text) const {
+    return InLogFont([&](HDC dc) {
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+      return static_cast<int>(size.cx);
+    });
+  }
+  int RowHeight() const {
+    return InLogFont([](HDC dc) {
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      return static_cast<int>(metrics.tmHeight);
+    });
+  }
+  // Where the system's EDIT of the log's size, edge and font would draw its text (its format
+  // rectangle, in the client coordinates the log shares with it).
+  RECT FormatRect() const {
+    RECT frame;
+    GetWindowRect(log, &frame);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, window, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit, WM_SETFONT, SendMessageW(log, WM_GETFONT, 0, 0), FALSE);
+    RECT text{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    DestroyWindow(edit);
+    return text;
+  }
   // The rows from where the view stands to where it stood when following.
   int RowsBack(int endLine, int endRow) const {
     int back = endRow - layout->TopRow();
@@ -398,19 +442,17 @@ TEST_F(LogWin32, DraggingSelectsTextForCtrlCShownOnlyWhereSelected) {
   const std::vector<std::string> lines = {"Подано питание (Power Up) - 40h", "Включен (Idling) - 11h",
                                           "Уложена (Stacked) - 16h"};
   Add(lines);
-  HDC dc = GetDC(log);
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(log, WM_GETFONT, 0, 0)));
-  SIZE cell{};
-  GetTextExtentPoint32W(dc, L"W", 1, &cell);  // a monospace face: every character as wide
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, previous);
-  ReleaseDC(log, dc);
-  const int left = 5, top = 1, row = metrics.tmHeight;  // the EDIT's inset for this font, as drawn above
-  // From between the 8th and 9th characters of the first line to after the 7th of the second.
-  const int x1 = left + 8 * cell.cx, y1 = top + row / 2;
-  const int x2 = left + 7 * cell.cx, y2 = top + row + row / 2;
   const std::wstring first = text::Utf8ToUtf16(lines[0]), second = text::Utf8ToUtf16(lines[1]);
+  // Where the characters stand, measured in the log's font as the window measures them, whatever
+  // face the system gave it; the text inset as the EDIT insets it.
+  const RECT text = FormatRect();
+  const int left = text.left, top = text.top, row = RowHeight();
+  const auto x = [&](const std::wstring& line, std::size_t characters) {
+    return left + Width(line.substr(0, characters));
+  };
+  // From between the 8th and 9th characters of the first line to after the 7th of the second.
+  const int x1 = x(first, 8), y1 = top + row / 2;
+  const int x2 = x(second, 7), y2 = top + row + row / 2;
   const std::string expected = text::Utf16ToUtf8(first.substr(8) + L"\n" + second.substr(0, 7));
   MoveTo(log, x1, y1);
   Send({MouseInput(MOUSEEVENTF_LEFTDOWN)});
@@ -424,11 +466,13 @@ TEST_F(LogWin32, DraggingSelectsTextForCtrlCShownOnlyWhereSelected) {
   EXPECT_EQ(copied, first.substr(8) + L"\r\n" + second.substr(0, 7));
   // Only the selected part is on the selection colour: the first line's tail up to its last character,
   // the second line's head; not the first line's head, nor past its end, nor the third line.
-  const int length0 = static_cast<int>(first.size());
-  EXPECT_GT(Marked({left + 8 * cell.cx, top, left + length0 * cell.cx, top + row}),
-            (length0 - 8) * cell.cx * row / 2);
-  EXPECT_EQ(Marked({left, top, left + 8 * cell.cx, top + row}), 0);
-  EXPECT_EQ(Marked({left + (length0 + 1) * cell.cx, top, Inside().right, top + row}), 0);
+  const int end0 = x(first, first.size());
+  ASSERT_LT(end0, Inside().right);
+  EXPECT_GT(Marked({x1, top, end0, top + row}), (end0 - x1) * row / 2);
+  EXPECT_GT(Marked({left, top + row, x2, top + 2 * row}), (x2 - left) * row / 2);
+  EXPECT_EQ(Marked({left, top, x1, top + row}), 0);
+  EXPECT_EQ(Marked({end0, top, Inside().right, top + row}), 0);
+  EXPECT_EQ(Marked({x2, top + row, Inside().right, top + 2 * row}), 0);
   EXPECT_EQ(Marked({left, top + 2 * row, Inside().right, top + 3 * row}), 0);
   // Without the keyboard the selection does not show, as the EDIT's did not.
   SetFocus(NativeOf(*form->Button));
