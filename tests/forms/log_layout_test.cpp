@@ -1,8 +1,10 @@
 // The log's layout (log_layout.h) without a display: wrapping, where the view stands as lines arrive
 // and as it scrolls, the point under the mouse, the selection and the text a copy takes. The text is
-// measured by a measurer of the test's own: every character 10 pixels wide, "W" 20.
+// measured by a measurer of the test's own: every character 10 pixels wide, "W" 20; the selection also
+// with one whose characters are of uneven widths and whose runs are kerned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,124 @@ TEST_F(LogLayoutTest, TheCaretStaysAfterTheLastLineWhileNothingIsSelectedAndShow
   EXPECT_EQ(layout.Caret(), (LogSpot{0, 0}));
   AddNumbered(1);
   EXPECT_EQ(layout.Caret(), (LogSpot{1, 0}));
+}
+
+// Characters of uneven widths (Cyrillic 11 pixels, "W" 13, "i" 3, the rest 7), and a run of several
+// narrower than its characters side by side, as a kerned face measures: not the cells any backend
+// assumed.
+class Uneven : public TextMeasurer {
+ public:
+  double Width(const char* text, int bytes) const override {
+    double width = 0;
+    int characters = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      width += c >= 0xC0 ? 11 : c == 'W' ? 13 : c == 'i' ? 3 : 7;
+      ++characters;
+    }
+    return width - 0.75 * std::max(0, characters - 1);
+  }
+};
+
+// Where a place is in the lines as a copy of all of them holds them: each line and its line break.
+std::size_t IndexOf(const TStrings& lines, LogSpot spot) {
+  std::size_t index = 0;
+  for (int i = 0; i < spot.line; ++i) index += lines[i].size() + 1;
+  return index + static_cast<std::size_t>(spot.offset);
+}
+
+// Every row's selected part lies within the row, from left to right.
+void ExpectRowsInOrder(const LogLayout& layout, const std::string& what) {
+  for (const LogRow& row : layout.RowsInView()) {
+    if (!row.selected) continue;
+    EXPECT_LE(row.begin, row.selectFrom) << what;
+    EXPECT_LE(row.selectFrom, row.selectTo) << what;
+    EXPECT_LE(row.selectTo, row.end) << what;
+    EXPECT_LE(0, layout.XOf(row, row.selectFrom)) << what;
+    EXPECT_LE(layout.XOf(row, row.selectFrom), layout.XOf(row, row.selectTo)) << what;
+    EXPECT_LE(layout.XOf(row, row.selectTo), layout.XOf(row, row.end)) << what;
+  }
+}
+
+TEST(LogLayoutSelection, ADragAnyWayWithUnevenCellsSelectsWhatItCrossesAndStaysInTheText) {
+  TStrings lines;
+  Uneven uneven;
+  LogLayout layout(lines, uneven);
+  layout.SetPane(400, 6, 5);  // no line wraps: 269 and 181 pixels, character by character
+  lines.Add("Подано питание (Power Up) - 40h");
+  lines.Add("Включен (Idling) - 11h");
+  layout.Appended();
+  layout.Home();
+  const std::string first = lines[0], second = lines[1];
+  // Pressed at one point and released at another, each a view row and an x from the text's edge.
+  struct Case {
+    int pressRow, pressX, releaseRow, releaseX;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      // Backwards, from after the 7th character of the second line to after the 8th of the first
+      // ("Подано п" is 84 pixels wide, "Включен" 77).
+      {1, 77, 0, 84, first.substr(15) + "\n" + second.substr(0, 14)},
+      {0, 84, 1, 77, first.substr(15) + "\n" + second.substr(0, 14)},
+      {0, 84, 1, 1000, first.substr(15) + "\n" + second},  // past the end of a line
+      {1, 0, 5, 0, second},                                // below the last row: the text's end
+      {5, 300, 0, 84, first.substr(15) + "\n" + second},   // from below it, backwards
+      {1, -50, 0, -7, first + "\n"},                       // left of the text
+      {0, 1000, 0, 73, first.substr(13)},                  // backwards in a row, from past its end
+      {0, 84, 0, 84, ""},                                  // a click
+  };
+  for (const Case& c : cases) {
+    const std::string what = "pressed at row " + std::to_string(c.pressRow) + " x " +
+                             std::to_string(c.pressX) + ", released at row " + std::to_string(c.releaseRow) +
+                             " x " + std::to_string(c.releaseX);
+    layout.Select(layout.SpotAt(c.pressRow, c.pressX), layout.SpotAt(c.pressRow, c.pressX));
+    layout.Select(layout.Anchor(), layout.SpotAt(c.releaseRow, c.releaseX));
+    EXPECT_EQ(layout.SelectedText(), c.text) << what;
+    ExpectRowsInOrder(layout, what);
+  }
+
+  // Spots from outside the text, as a stale or careless caller might give them: the nearest places in
+  // it, so the copy and the rows are always of the text.
+  struct Given {
+    LogSpot anchor, caret;
+    std::string text;
+  };
+  const std::vector<Given> given = {
+      {{-5, 3}, {0, 2}, "П"},          {{1, 999}, {0, 13}, first.substr(13) + "\n" + second},
+      {{7, 7}, {1, 0}, second + "\n"}, {{0, 1}, {0, 3}, "П"},  // inside a character: before it
+      {{0, -4}, {-1, -1}, ""},         {{1, -3}, {2, 0}, second + "\n"},
+  };
+  for (const Given& g : given) {
+    const std::string what = std::to_string(g.anchor.line) + "," + std::to_string(g.anchor.offset) + " to " +
+                             std::to_string(g.caret.line) + "," + std::to_string(g.caret.offset);
+    layout.Select(g.anchor, g.caret);
+    EXPECT_EQ(layout.SelectedText(), g.text) << what;
+    EXPECT_EQ(layout.HasSelection(), !g.text.empty()) << what;
+    ExpectRowsInOrder(layout, what);
+  }
+  const LogRow row = layout.RowsInView()[0];
+  EXPECT_EQ(layout.XOf(row, 10000), layout.XOf(row, row.end));  // past the row: its end
+
+  // Wrapped at 100 pixels, every drag between points left of, in and past the rows, in the view and
+  // below it, selects the text between the two places, whichever comes first.
+  layout.SetPane(100, 6, 5);
+  layout.Home();
+  const std::string all = lines.Text();
+  for (int pressRow = 0; pressRow < 7; ++pressRow)
+    for (int releaseRow = 0; releaseRow < 7; ++releaseRow)
+      for (int pressX : {-30, 0, 40, 99, 500})
+        for (int releaseX : {-30, 5, 60, 500}) {
+          const LogSpot press = layout.SpotAt(pressRow, pressX),
+                        release = layout.SpotAt(releaseRow, releaseX);
+          layout.Select(press, release);
+          const std::size_t from = IndexOf(lines, std::min(press, release));
+          const std::size_t to = IndexOf(lines, std::max(press, release));
+          const std::string what = "rows " + std::to_string(pressRow) + " to " + std::to_string(releaseRow) +
+                                   ", x " + std::to_string(pressX) + " to " + std::to_string(releaseX);
+          EXPECT_EQ(layout.SelectedText(), all.substr(from, to - from)) << what;
+          ExpectRowsInOrder(layout, what);
+        }
 }
 
 }  // namespace

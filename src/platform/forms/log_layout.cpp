@@ -192,6 +192,7 @@ std::vector<LogRow> LogLayout::RowsInView() const {
 
 int LogLayout::XOf(const LogRow& row, int offset) const {
   if (offset <= row.begin) return 0;
+  offset = std::min(offset, row.end);  // never measured past the row
   return static_cast<int>(measurer_.Width(row.text.data() + row.begin, offset - row.begin) + 0.5);
 }
 
@@ -249,7 +250,21 @@ bool LogLayout::Locate(LogSpot spot, int& viewRow, int& x) const {
   return false;
 }
 
+// A place in the text nearest to a spot given: a line that is there, a character boundary of it.
+LogSpot LogLayout::InText(LogSpot spot) const {
+  if (spot.line < 0) return {};
+  if (spot.line >= lines_.Count()) return {lines_.Count(), 0};
+  const std::string& line = lines_[spot.line];
+  int offset = std::clamp(spot.offset, 0, static_cast<int>(line.size()));
+  while (offset > 0 && offset < static_cast<int>(line.size()) &&
+         (static_cast<unsigned char>(line[static_cast<std::size_t>(offset)]) & 0xC0) == 0x80)
+    --offset;  // inside a character: before it
+  return {spot.line, offset};
+}
+
 bool LogLayout::Select(LogSpot anchor, LogSpot caret) {
+  anchor = InText(anchor);
+  caret = InText(caret);
   if (anchor == anchor_ && caret == caret_) return false;
   anchor_ = anchor;
   caret_ = caret;

@@ -28,11 +28,15 @@
 //                       (the rows to the newest line when following), Home and End either end
 //     TopLine, TopRow, ShowsEnd  where it stands; whether the newest line's last row is in view
 //     RowsInView        the rows to draw, top to bottom, with the part of each that is selected
-//     XOf               where a byte of a row starts, in pixels from the text's left edge
+//     XOf               where a byte of a row starts, in pixels from the text's left edge (the row's
+//                       end for a byte past it)
 //     SpotAt            the character boundary nearest to a point on a row in view
 //     Locate            where a place shows: its row in view and its x, or not in view
 //     Select, SelectAll, HasSelection, AllSelected, SelectedText  the selection, and what a copy takes
-//                       (every whole line followed by a line break); the selection's moving end is
+//                       (every whole line followed by a line break); either end may come first, and a
+//                       spot outside the text is taken to the nearest place in it (a line before the
+//                       first to the start, after the last to the end, an offset past its line to the
+//                       line's end, one inside a character to before it); the selection's moving end is
 //                       the caret, which stays after the last line as lines arrive when it is there
 //                       with nothing selected (where a text box's caret is while it only shows a log)
 //     RowStarts         where each row of a line starts (byte offsets), as the layout wraps it
@@ -131,6 +135,7 @@ class LogLayout {
   int Rows(int line) const { return static_cast<int>(RowStarts(line).size()); }
   Place Top() const;
   Place EndTop() const;  // the top when following
+  LogSpot InText(LogSpot spot) const;
   void Relayout();
 
   const TStrings& lines_;
