@@ -8,7 +8,11 @@
 #                          pseudo-terminals of its own, mounted in a mount namespace of this call
 #                          alone: nothing stays mounted when it ends. With ZANBREL_IN_SYSTEM_CHROOT=0
 #                          CMD runs on this machine instead, with the mounts in place (autopkgtest's
-#                          chroot runner goes into DIR itself)
+#                          chroot runner goes into DIR itself). With ZANBREL_IN_SYSTEM_PIDS=1 the
+#                          processes are its own too (a PID namespace, its /proc showing only them, all
+#                          of them ended when CMD ends), as on a machine of its own; otherwise its /proc
+#                          is the machine's, whose processes hold terminals of the same numbers as its
+#                          own devpts gives out
 
 ZANBREL_BARE_CACHE=$ZANBREL_TOP/build-bare
 
@@ -35,9 +39,10 @@ bare_system() {
 }
 
 in_system() {
-  local root=$1
+  local root=$1 pids=()
   shift
-  unshare --mount --propagation private -- /bin/sh -euc '
+  [ "${ZANBREL_IN_SYSTEM_PIDS:-}" = 1 ] && pids=(--pid --fork --kill-child)
+  unshare --mount --propagation private "${pids[@]}" -- /bin/sh -euc '
     root=$1
     shift
     mount -t proc proc "$root/proc"
