@@ -45,6 +45,9 @@ in_system() {
   unshare --mount --propagation private "${pids[@]}" -- /bin/sh -euc '
     root=$1
     shift
+    # DIR a mount of its own, as a system'"'"'s root is: a chroot in it can then make a mount namespace
+    # of its own (unshare --propagation changes the root mount'"'"'s).
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
