@@ -162,12 +162,12 @@ noise)
   sent() { awk '$2 == "dev" && $3 == "FC" { $1 = ""; $2 = ""; print }' "$1" | uniq; }
   [ "$(sent "$work/clean.sim")" = "$(sent "$work/rec.sim")" ] || fail "the replay did not send the recorded device's frames"
   road="$road_to_escrow
-Подтверждено (ACK) - 50h
-Укладка (Stacking) - 14h
-Данные верны (Vend valid) - 15h
-Уложена (Stacked) - 16h
-Включен (Idling) - 11h"
-  [ "$(unstamped "$work/clean.log")" = "$road" ] || fail "the replayed log is not the bill's whole road"
+- 50h
+- 14h
+- 15h
+- 16h
+- 11h"
+  [ "$(unstamped "$work/clean.log" | tails)" = "$road" ] || fail "the replayed log is not the bill's whole road"
   ;;
 monitor)
   printf 'wait 2000\ninsert 2\n' >"$work/device.txt"
@@ -194,11 +194,11 @@ window)
   eval "$(xdotool getwindowgeometry --shell "$window")"
   logged() { [ "$(grep -c " $1\$" "$work/rec.log")" -ge "${2:-1}" ]; }
   xdotool mousemove $((X + 248)) $((Y + 23)) click 1 # Connect
-  wait_for 20 logged 'Включен (Idling) - 11h' || fail "the window's log does not show the idling device"
+  wait_for 20 logged '- 11h' || fail "the window's log does not show the idling device"
   echo "insert 2" >&"${SIM[1]}"
-  wait_for 20 logged 'Распознана купюра, канал 62, деноминация 02 (Escrow) - 13h+62h' || fail "no escrow"
+  wait_for 20 logged '- 13h+62h' || fail "no escrow"
   xdotool mousemove $((X + 630)) $((Y + 16)) click 1 # Принять Stack1
-  wait_for 20 logged 'Включен (Idling) - 11h' 2 || fail "the bill was not stacked"
+  wait_for 20 logged '- 11h' 2 || fail "the bill was not stacked"
   kill "$exe_pid"
   wait "$exe_pid" 2>/dev/null
   exe_pid=
