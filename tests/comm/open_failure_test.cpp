@@ -1,10 +1,17 @@
 // Why a port would not open, in more words than the error code: who holds it (a folder standing for
 // /proc, and a real second client), and which group to join.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <grp.h>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +81,97 @@ TEST(InUse, NamesTheProgramsThatHoldTheDeviceAndHowToStopTheServicesThatTakeAdap
     EXPECT_EQ(comm::InUseReason(port.SlavePath(), proc.Path()), c.reason);
   }
   EXPECT_EQ(comm::InUseReason("/nonexistent/zanbrel-port", "/nonexistent/proc"), "in use by another program");
+}
+
+// A process that holds a terminal of a devpts of its own (as a container or a chroot mounts one) with
+// the same number as the test's: a child in a mount namespace of its own, its devpts in `folder`. It
+// says on `ready` either "y" once it holds the terminal, or why it could not; it holds it until `hold`
+// is closed.
+[[noreturn]] void HoldTheSameNumberElsewhere(int number, const std::string& folder, int ready, int hold) {
+  auto say = [ready](const std::string& text) {
+    if (write(ready, text.data(), text.size()) < 0) _exit(1);
+  };
+  if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    say(std::string("no mount namespace of its own: ") + std::strerror(errno));
+    _exit(0);
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("devpts", folder.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
+    say(std::string("no devpts of its own: ") + std::strerror(errno));
+    _exit(0);
+  }
+  // The instance numbers its terminals from 0: take them until the one with the test's number.
+  for (int taken = 0; taken <= number; ++taken) {
+    const int master = open((folder + "/ptmx").c_str(), O_RDWR | O_NOCTTY);
+    unsigned int index = 0;
+    if (master < 0 || ioctl(master, TIOCGPTN, &index) != 0 || unlockpt(master) != 0) break;
+    if (static_cast<int>(index) != number) continue;
+    if (open((folder + "/" + std::to_string(number)).c_str(), O_RDWR | O_NOCTTY) < 0) break;
+    say("y");
+    char byte;
+    while (read(hold, &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  say("no terminal " + std::to_string(number) + " in its devpts");
+  _exit(0);
+}
+
+// The holder scan tells the terminal itself, not only its numbers: a process holding terminal N of
+// another devpts does not hold this one, though the numbers are the same; the scan still finds it
+// holding its own, as the test reaches it through the process's root.
+TEST(InUse, ATerminalOfAnotherDevptsWithTheSameNumberIsNotTheOneHeld) {
+  PtyPair port;
+  struct stat node {};
+  ASSERT_EQ(stat(port.SlavePath().c_str(), &node), 0);
+  const int number = std::stoi(port.SlavePath().substr(port.SlavePath().rfind('/') + 1));
+  std::string folder = testing::TempDir() + "/zanbrel-devpts-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  int ready[2], hold[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // It keeps none of the test's files: the test's own terminal among them.
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != ready[1] && fd != hold[0]) close(fd);
+    HoldTheSameNumberElsewhere(number, folder, ready[1], hold[0]);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  std::string said(200, '\0');
+  const ssize_t got = read(ready[0], said.data(), said.size());
+  said.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  close(ready[0]);
+  auto end = [&] {
+    close(hold[1]);
+    waitpid(child, nullptr, 0);
+    fs::remove(folder);
+  };
+  if (said != "y") {
+    end();
+    GTEST_SKIP() << "a devpts of its own cannot be made here (" << said << ")";
+  }
+
+  // The child's terminal has the very numbers of the test's.
+  bool sameNumbers = false;
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  for (const auto& entry : fs::directory_iterator(fds)) {
+    struct stat target {};
+    if (stat(entry.path().c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == node.st_rdev)
+      sameNumbers = true;
+  }
+  EXPECT_TRUE(sameNumbers);
+  for (const comm::Holder& holder : comm::HoldersOf(port.SlavePath(), "/proc")) EXPECT_NE(holder.pid, child);
+  EXPECT_EQ(comm::InUseReason(port.SlavePath(), "/proc").find("(pid " + std::to_string(child) + ")"),
+            std::string::npos);
+  const std::string itsOwn =
+      "/proc/" + std::to_string(child) + "/root" + folder + "/" + std::to_string(number);
+  bool foundThere = false;
+  for (const comm::Holder& holder : comm::HoldersOf(itsOwn, "/proc")) foundThere |= holder.pid == child;
+  EXPECT_TRUE(foundThere) << itsOwn;
+  end();
 }
 
 // The device's group by its name, and the way to join it; a device root keeps to itself needs a rule.

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +37,20 @@ std::string ProgramOf(const std::string& proc, int pid) {
   return name;
 }
 
-bool Holds(const std::string& proc, int pid, dev_t device) {
+// A terminal as the kernel tells it apart: its device numbers, and for a pseudo-terminal also the devpts
+// instance it lives in. A container or a chroot mounts a devpts of its own, whose terminal 3 is not the
+// machine's terminal 3 though both have the numbers 136:3; other devices' numbers name one device
+// whichever node (a link, a chroot's own /dev) leads to it.
+struct Terminal {
+  dev_t device;
+  bool pseudo;
+  dev_t instance;
+  bool Is(const struct stat& file) const {
+    return S_ISCHR(file.st_mode) && file.st_rdev == device && (!pseudo || file.st_dev == instance);
+  }
+};
+
+bool Holds(const std::string& proc, int pid, const Terminal& terminal) {
   const std::string fds = proc + "/" + std::to_string(pid) + "/fd";
   DIR* dir = opendir(fds.c_str());  // fails for another user's process: its files are not told
   if (dir == nullptr) return false;
@@ -43,7 +58,7 @@ bool Holds(const std::string& proc, int pid, dev_t device) {
   while (const dirent* entry = readdir(dir)) {
     struct stat target {};
     if (entry->d_name[0] != '.' && stat((fds + "/" + entry->d_name).c_str(), &target) == 0 &&
-        S_ISCHR(target.st_mode) && target.st_rdev == device)
+        terminal.Is(target))
       holds = true;
   }
   closedir(dir);
@@ -77,9 +92,12 @@ std::vector<Holder> HoldersOf(const std::string& device, const std::string& proc
   std::vector<Holder> holders;
   struct stat node {};
   if (stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return holders;
+  struct statfs where {};
+  const bool pseudo = statfs(device.c_str(), &where) == 0 && where.f_type == DEVPTS_SUPER_MAGIC;
+  const Terminal terminal{node.st_rdev, pseudo, node.st_dev};
   const int self = static_cast<int>(getpid());
   for (int pid : Processes(proc))
-    if (pid != self && Holds(proc, pid, node.st_rdev)) holders.push_back({ProgramOf(proc, pid), pid});
+    if (pid != self && Holds(proc, pid, terminal)) holders.push_back({ProgramOf(proc, pid), pid});
   return holders;
 }
 

@@ -2,7 +2,9 @@
 // programs that hold it; for a port the user may not open, the device's group and how to join it.
 //
 // The holders are found in a folder standing for /proc: each process's fd/ folder lists the files it
-// has open as links, and one whose target is the port's device (the same device numbers) holds it.
+// has open as links, and one whose target is the port's device holds it: the same device numbers, and
+// for a pseudo-terminal the same devpts instance (a container's or a chroot's own devpts numbers its
+// terminals from 0 again).
 // Only the user's own processes can be looked at (root's, all). Two system services take serial
 // adapters as they appear, usually running as root where their holding cannot be seen: brltty (for
 // braille displays, whose USB chips many serial adapters share) and ModemManager (it probes each new
