@@ -1,7 +1,6 @@
 #include "record/record.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
 #include "record/open_append.h"
@@ -45,10 +44,8 @@ bool RecordFile::Write(const std::string& text) { return Write(text, std::chrono
 bool RecordFile::Write(const std::string& text, std::chrono::system_clock::time_point when) {
   if (file_ == nullptr || !failure_.empty()) return false;
   const std::string line = Stamped(when, text) + "\n";
-  errno = 0;
-  const bool whole = std::fwrite(line.data(), 1, line.size(), file_) == line.size();
-  if (std::fflush(file_) != 0 || !whole || std::ferror(file_) != 0) {
-    failure_ = errno != 0 ? std::strerror(errno) : "the write failed";
+  if (!WriteLine(file_, line, failure_)) {
+    if (failure_.empty()) failure_ = "the write failed";
     return false;
   }
   written_ = true;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -357,22 +359,64 @@ TEST_F(RecordOnAFullDisk, WhatWasThereAndWhatFittedStays) {
   ASSERT_EQ(told.size(), 1u);
   const std::string all = ReadAll(disk.Path("bench.log"));
   ASSERT_EQ(all.substr(0, earlier.size()), earlier);
-  EXPECT_EQ(all.size(), 4096u);  // filled to the last byte
+  // The line the disk had no room for is not there at all: the file ends with a whole line, and the
+  // one that did not fit would have taken it past the disk's last byte.
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), '\n');
   Lines added = ReadLines(disk.Path("bench.log"));
   added.erase(added.begin(),
               added.begin() + static_cast<long>(std::count(earlier.begin(), earlier.end(), '\n')));
-  // A line cut by the full disk is the last one, and only its head.
-  const std::string last = added.empty() ? "" : added.back();
-  if (all.back() != '\n') added.pop_back();
   ASSERT_FALSE(added.empty());
   const Lines texts = AfterStamps(added);
   ASSERT_LT(texts.size(), Log().size());
   EXPECT_EQ(texts, Lines(Log().begin(), Log().begin() + static_cast<long>(texts.size())));
-  if (all.back() != '\n') {
-    const std::string next = Log()[texts.size()];
-    EXPECT_EQ(last.size() > 24 ? next.substr(0, last.size() - 24) : "",
-              last.size() > 24 ? last.substr(24) : "");
+  EXPECT_GT(all.size() + 24 + Log()[texts.size()].size() + 1, 4096u);
+}
+
+// A FIFO whose reader goes away mid-session (a `tee` or a log viewer closed): the write fails as a
+// full disk's does, told once with the reason, and the window goes on; no SIGPIPE ends the program.
+class RecordToAFifo : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    if (reader >= 0) close(reader);
+    std::remove(fifo.c_str());
   }
+  std::string fifo = testing::TempDir() + "/record-fifo-" + std::to_string(getpid());
+  int reader = -1;
+  SimProcess sim;
+  ScopedEnv com1{"ZANBREL_COM1", sim.LinkPath()};
+  Recording recording;
+  std::vector<std::string> told;
+  Pacer pacer;
+};
+
+TEST_F(RecordToAFifo, AReaderGoneIsAFailedWriteToldOnceAndTheWindowGoesOn) {
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Options options;
+  options.log = fifo;
+  std::string error;
+  ASSERT_TRUE(recording.Open(options, error)) << error;
+  recording.OnFailure = [this](const std::string& message) { told.push_back(message); };
+  recording.Attach(*Main);
+  Application->Dispatch([] { Main->ConButton->Click(); });
+  ASSERT_TRUE(pacer.UntilLogged(kIdling));
+  char lines[4096];
+  ASSERT_GT(read(reader, lines, sizeof lines), 0);
+  EXPECT_TRUE(told.empty());
+
+  close(reader);
+  reader = -1;
+  const std::size_t logged = Log().size();
+  sim.Send("insert 2");
+  EXPECT_TRUE(pacer.UntilLast(kEscrow2));
+  EXPECT_GT(Log().size(), logged);
+  EXPECT_TRUE(Main->Connected);
+  EXPECT_EQ(told,
+            std::vector<std::string>{"cannot write the log file " + fifo + ": " + std::strerror(EPIPE)});
 }
 
 // The files hear the window for as long as both are there: the window of the program goes at its exit,

@@ -1,11 +1,14 @@
 #include "record/open_append.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace record {
 
@@ -94,6 +97,43 @@ std::FILE* CreateUnique(const std::string& beside, std::string& made, std::strin
     fchmod(fileno(file), 0666 & ~mask);
   }
   return file;
+}
+
+bool WriteLine(std::FILE* file, const std::string& line, std::string& reason) {
+  const int fd = fileno(file);
+  // A FIFO whose reader has gone raises SIGPIPE at the write, which ends a program that does not
+  // ignore it. The signal is held back from this thread while it writes, and one that the write
+  // raised is taken off again, so the write only fails (EPIPE) and the program goes on.
+  sigset_t brokenPipe, mask, pending;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &brokenPipe, &mask);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  struct stat info {};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < line.size() && error == 0) {
+    const ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      error = EIO;
+    else if (errno != EINTR)
+      error = errno;
+  }
+  // A full disk takes the head of a line and refuses the rest: the head goes again, so the file ends
+  // with a whole line.
+  if (error != 0 && done > 0 && regular) (void)ftruncate(fd, info.st_size);
+  if (error == EPIPE && !pendingBefore) {
+    const timespec now{};
+    sigtimedwait(&brokenPipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (error == 0) return true;
+  reason = std::strerror(error);
+  return false;
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }

@@ -74,6 +74,24 @@ std::FILE* MakeUnique(const std::string& beside, const char* ending, DWORD flags
   return nullptr;
 }
 
+// The words Linux has for the same fault, from the runtime's own table, for the errors a write to a
+// file meets; another one keeps its number.
+std::string WriteReason(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION: return std::strerror(EACCES);
+    case ERROR_WRITE_PROTECT: return std::strerror(EROFS);
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return std::strerror(EPIPE);
+    case ERROR_INVALID_HANDLE: return std::strerror(EBADF);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return std::strerror(ENOMEM);
+    default: return std::strerror(EIO) + std::string(" (Windows error ") + std::to_string(error) + ")";
+  }
+}
+
 }  // namespace
 
 std::FILE* OpenSpool(const std::string& beside, std::string& reason) {
@@ -84,6 +102,27 @@ std::FILE* OpenSpool(const std::string& beside, std::string& reason) {
 
 std::FILE* CreateUnique(const std::string& beside, std::string& made, std::string& reason) {
   return MakeUnique(beside, ".part", FILE_ATTRIBUTE_NORMAL, made, reason);
+}
+
+bool WriteLine(std::FILE* file, const std::string& line, std::string& reason) {
+  // Straight to the file's handle, appended at its end: the runtime's own write says "Bad file
+  // descriptor" for a full disk.
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &end, FILE_END)) {
+    reason = WriteReason(GetLastError());
+    return false;
+  }
+  DWORD done = 0;
+  const BOOL wrote = WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+  if (wrote && done == line.size()) return true;
+  // A write that took less than the line found the disk full; what it took is cut off again, so the
+  // file ends with a whole line.
+  const DWORD error = wrote ? ERROR_DISK_FULL : GetLastError();
+  SetFilePointerEx(handle, end, nullptr, FILE_BEGIN);
+  SetEndOfFile(handle);
+  reason = WriteReason(error);
+  return false;
 }
 
 void RemoveFile(const std::string& path) { _wremove(text::Utf8ToUtf16(path).c_str()); }
