@@ -28,7 +28,13 @@ struct TTimerForm : TForm {
     Timer1->SetInterval(200);
     Timer1->OnTimer = [this](TObject*) {
       starts.push_back(Clock::now());
+      ++ticks;
       std::this_thread::sleep_for(busy);
+      if (boxAfterTick.exchange(false))
+        Application->AfterHandler([this] {
+          handlerDone = ticks.load();
+          Application->MessageBox({"cannot write the log file", "Timer test", TMessageIcon::Error});
+        });
     };
   }
   TTimer* Timer1;
@@ -36,6 +42,9 @@ struct TTimerForm : TForm {
   std::atomic<int> presses{0};
   std::chrono::milliseconds busy{0};
   std::vector<Clock::time_point> starts;
+  std::atomic<int> ticks{0};
+  std::atomic<bool> boxAfterTick{false};  // the next tick opens a message box once its handler is over
+  std::atomic<int> handlerDone{-1};       // the ticks there were when that box opened
 
   // Mean gap between tick starts, from tick `from` on, in milliseconds.
   double MeanGap(std::size_t from = 0) const {
@@ -100,6 +109,28 @@ TEST_F(TimerX11, ClicksAreHandledBetweenLongTicks) {
   }));
   form->Timer1->SetEnabled(false);
   EXPECT_EQ(form->presses, 1);
+}
+
+// A message box a tick's handler leaves for after it (a failed record write's) runs a loop of its own;
+// the timer ticks on behind it at its pace, as on Windows, and goes on after the box is closed.
+TEST_F(TimerX11, TicksGoOnWhileABoxOpenedAfterATickIsUp) {
+  form->boxAfterTick = true;
+  form->Timer1->SetEnabled(true);
+  int atBox = 0, whileUp = 0;
+  ASSERT_TRUE(Drive([&] {
+    if (!WaitFor([] { return ModalSnapshot().up; }, 20s)) return;
+    atBox = form->ticks;
+    std::this_thread::sleep_for(1000ms);
+    whileUp = form->ticks - atBox;
+    Keys({"Return"});
+    WaitFor([] { return !ModalSnapshot().up; }, 10s);
+  }));
+  EXPECT_EQ(form->handlerDone, 1);  // the box came after the handler of the first tick
+  EXPECT_GE(whileUp, 3);            // five are due in a second
+  EXPECT_LE(whileUp, 6);
+  const int closed = form->ticks;
+  ASSERT_TRUE(PumpUntil([&] { return form->ticks >= closed + 2; }, 30s));
+  form->Timer1->SetEnabled(false);
 }
 
 TEST_F(TimerX11, DisabledTimerDoesNotTick) {

@@ -351,7 +351,6 @@ class TimerPeer : public TPeer {
 
   explicit TimerPeer(TTimer& timer) : timer_(timer) {}
   ~TimerPeer() override {
-    *alive_ = false;
     Fl::remove_timeout(&TimerPeer::OnTimeout, this);
     Fl::remove_check(&TimerPeer::OnCheck, this);
   }
@@ -361,7 +360,6 @@ class TimerPeer : public TPeer {
   void Restart() {
     Fl::remove_timeout(&TimerPeer::OnTimeout, this);
     Fl::remove_check(&TimerPeer::OnCheck, this);
-    ++generation_;
     if (!timer_.Enabled() || timer_.Interval() == 0) return;
     due_ = Clock::now() + Interval();
     Fl::add_timeout(Seconds(Interval()), &TimerPeer::OnTimeout, this);
@@ -373,15 +371,15 @@ class TimerPeer : public TPeer {
   static void OnTimeout(void* data) { static_cast<TimerPeer*>(data)->Fire(); }
   static void OnCheck(void* data) { static_cast<TimerPeer*>(data)->Rearm(); }
 
+  // The next tick is armed before the handler runs, at the next turn of the event loop: after the
+  // handler, or inside a message box it opens (a failed record write's), which runs a loop of its own,
+  // so that polling goes on behind the box as it does on Windows. A handler that stops or restarts
+  // the timer takes the armed tick away with it.
   void Fire() {
-    const std::shared_ptr<bool> alive = alive_;
-    const unsigned generation = generation_;
-    const Clock::time_point started = due_;
-    late_ = Clock::now() - started;
-    Application->Dispatch([this] { timer_.Tick(); });
-    if (!*alive || generation != generation_) return;  // gone, or restarted or stopped by the handler
-    due_ = started + Interval();
+    late_ = Clock::now() - due_;
+    due_ += Interval();
     Fl::add_check(&TimerPeer::OnCheck, this);
+    Application->Dispatch([this] { timer_.Tick(); });
   }
 
   void Rearm() {
@@ -394,8 +392,6 @@ class TimerPeer : public TPeer {
   TTimer& timer_;
   Clock::time_point due_{};
   Clock::duration late_{};  // how late the last tick ran
-  unsigned generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void RealiseChildren(const TWinControl& parent, Fl_Group& into);
