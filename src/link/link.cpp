@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -23,6 +24,10 @@ base::Listeners<const LinkNote&>& Notes() {
   return notes;
 }
 
+// Set from a signal handler (or, on Windows, the console's control thread): lock-free, so safe there.
+std::atomic<bool> stopping{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // Keeps the first failure of a write or read that says the device is gone.
 void NoteFailure(TLinkState& link) {
   const DWORD error = ::GetLastError();
@@ -38,7 +43,7 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
   std::memcpy(link.ExchangeBuffer, frame.bytes, static_cast<std::size_t>(n) + 1);
   // Nothing more goes to a port whose device is gone: the rest of a connect or a decode runs through
   // at once, and the window disconnects after it.
-  if (PortLost(link)) return;
+  if (PortLost(link) || stopping) return;
   DWORD written = 0;
   const bool wrote = comm::port::WriteFile(link.PortHandle, link.ExchangeBuffer + 1, link.ExchangeBuffer[0],
                                            &written, nullptr);
@@ -57,7 +62,7 @@ void SendFrame(TLinkState& link, const StoredFrame& frame) {
 void ClearBuffer(TLinkState& link) { std::memset(link.ExchangeBuffer, 0, sizeof link.ExchangeBuffer); }
 
 void Receive(TLinkState& link) {
-  if (PortLost(link)) return;
+  if (PortLost(link) || stopping) return;
   comm::port::Pause(link.PortHandle, kReceivePauseMs + comm::port::RoundTripMs(link.PortHandle));
   DWORD received = 0;
   Byte* const buffer = link.ExchangeBuffer;
@@ -90,6 +95,20 @@ void Receive(TLinkState& link) {
   }
   if (received > 0) Taps().Notify(Direction::Received, buffer, received);
 }
+
+void Pause(unsigned milliseconds) {
+  // In steps short enough that a stop is heard at once; the pause as a whole is kept to its length.
+  constexpr unsigned kStep = 10;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!stopping) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    ::Sleep(static_cast<DWORD>(std::min<long long>(left, kStep)));
+  }
+}
+
+void StopExchanges() { stopping = true; }
 
 OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   OpenResult result;
@@ -124,6 +143,7 @@ OpenResult OpenPort(TLinkState& link, const std::string& portName) {
 void ClosePort(TLinkState& link) {
   comm::port::CloseHandle(link.PortHandle);
   link.PortHandle = INVALID_HANDLE_VALUE;
+  link.LostError = 0;  // the lost device went with its port: no port is open, as after a disconnect
 }
 
 }  // namespace devlink

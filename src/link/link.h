@@ -30,14 +30,19 @@
 // adapter, a line that hung up) is kept in LostError, which the window looks at after each exchange;
 // from then on until the next open, SendFrame writes nothing and Receive neither pauses nor reads.
 // A device that stays silent fails nothing. Writes and reads on a port that is not open fail silently.
+// A program that is ending (a signal came) says so with StopExchanges: from then on SendFrame writes
+// nothing, Receive neither pauses nor reads and Pause returns, so a connect under way runs through at
+// once without another frame (a technician who picked the wrong port has not reset that device).
 //
 //   SendFrame    copy a stored frame into the buffer and write it in one write call
 //   ClearBuffer  zero all 256 bytes
 //   Receive      pause 65 ms, then one read of at most 255 bytes into the buffer from byte 0 (and the
 //                rest of a frame it has begun, bounded)
 //   OpenPort     open a port by name or path exclusively, set the read-interval timeout and 9600 8E1
-//   ClosePort    release the port; PortHandle becomes invalid
+//   ClosePort    release the port; PortHandle becomes invalid and the lost state is cleared
 //   PortLost     whether the open port's device has gone since it was opened
+//   Pause        wait as the connect waits for a device starting up; returns early once StopExchanges
+//   StopExchanges  no more frames, pauses or reads, for the rest of the process; safe in a signal handler
 //   TapLine      hear every write the port took and every read that returned bytes (a record of the line),
 //                for as long as the subscription it gives is held
 //   TapNotes     hear what the link saw beyond the bytes: a receive that waited for a frame's rest, and
@@ -117,5 +122,7 @@ void Receive(TLinkState& link);
 OpenResult OpenPort(TLinkState& link, const std::string& portName);
 void ClosePort(TLinkState& link);
 inline bool PortLost(const TLinkState& link) { return link.LostError != 0; }
+void Pause(unsigned milliseconds);
+void StopExchanges();
 
 }  // namespace devlink

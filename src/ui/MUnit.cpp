@@ -243,7 +243,7 @@ void TMain::Connect() {
     ClearExchangeBuffer();
     ReceiveAndDecode();
 
-    Sleep(1000);  // the device may still be starting up after power-on
+    devlink::Pause(1000);  // the device may still be starting up after power-on
 
     SendFrame(ResetFrame);
     ReceiveAndDecode();

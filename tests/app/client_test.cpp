@@ -753,6 +753,29 @@ TEST_F(Client, ASignalDisconnectsAndEndsWithItsNumberPlus128) {
   }
 }
 
+// A signal in the connect's pause after its first poll (the wrong port picked): the client ends at
+// once with 128 + N, and the device heard that poll alone: no reset, no version requests, no inhibit
+// off that would let it take bills.
+TEST(ClientSignal, ASignalInTheConnectEndsItBeforeItsNextFrame) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    SimProcess sim;
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath()});
+    client.Input("expect Never 60000\n");
+    for (int i = 0; i < 500 && sim.HostFrames().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(sim.HostFrames().size(), 1u);  // the first poll; the connect pauses a second after it
+    client.Signal(signal);
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Wait(10s), 128 + signal);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    std::printf("[ figures ] signal in the connect to its end: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, 900ms);  // the rest of the pause and six exchanges would take longer
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(sim.HostFrames(), Lines{kStatus});
+  }
+}
+
 // A pulled adapter: said at once, disconnected without another frame, status 3 within a second.
 // While polling, or in the connect's pause after its first poll (the start): the same end.
 TEST(ClientLost, ALostPortIsSaidAndEndsWithThree) {

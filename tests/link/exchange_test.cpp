@@ -209,4 +209,20 @@ TEST_F(Exchange, WithNoPortOpenNothingIsWrittenAndNothingRead) {
   ASSERT_TRUE(devlink::OpenPort(link, "COM1").opened);  // TearDown closes it again
 }
 
+// A port lost and then closed leaves the link as a close after a plain disconnect does: the lost
+// state goes with the port, and a press while no port is open sends nothing and still waits its pause.
+TEST_F(Exchange, APortLostAndClosedIsNoLongerLostAndAPressStillWaits) {
+  pty.HangUp();
+  devlink::SendFrame(link, StatusRequest);
+  devlink::Receive(link);
+  ASSERT_TRUE(devlink::PortLost(link));
+  devlink::ClosePort(link);
+  EXPECT_FALSE(devlink::PortLost(link));
+  const auto start = Clock::now();
+  devlink::SendFrame(link, Stack1Frame);
+  devlink::Receive(link);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(65));
+  EXPECT_FALSE(devlink::PortLost(link));
+}
+
 }  // namespace

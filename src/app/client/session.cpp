@@ -6,6 +6,7 @@
 
 #include "app/client/commands.h"
 #include "app/client/console.h"
+#include "link/link.h"
 #include "record/formats.h"
 
 namespace cli {
@@ -371,7 +372,10 @@ void Session::RunLine(std::string line) {
   if (command.row != nullptr) (this->*command.row->run)(command);
 }
 
-void StopOnSignal(int signal) { stopSignal = signal; }
+void StopOnSignal(int signal) {
+  stopSignal = signal;
+  devlink::StopExchanges();  // a connect under way sends nothing more
+}
 int StopSignal() { return stopSignal; }
 
 }  // namespace cli
