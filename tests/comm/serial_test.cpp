@@ -247,4 +247,18 @@ TEST(PortLost, TheCodesOfADeviceGoneAndNoOthers) {
     EXPECT_FALSE(comm::PortLost(code)) << code;
 }
 
+// A read or write aborted while the line's error flags are set (a parity or framing error, an overrun,
+// a break, with fAbortOnError) is the line's: the answer is damaged, the device is there. Aborted with
+// no line error, it is a device gone, as before.
+TEST(PortLost, AnAbortWithTheLinesErrorFlagsSetIsNoLostPort) {
+  for (const DWORD flags : {CE_RXPARITY, CE_FRAME, CE_OVERRUN, CE_RXOVER, CE_BREAK, CE_FRAME | CE_RXPARITY}) {
+    EXPECT_TRUE(comm::AbortedByLine(ERROR_OPERATION_ABORTED, flags)) << flags;
+    EXPECT_FALSE(comm::AbortedByLine(ERROR_GEN_FAILURE, flags)) << flags;
+    EXPECT_FALSE(comm::AbortedByLine(ERROR_DEVICE_REMOVED, flags)) << flags;
+  }
+  EXPECT_FALSE(comm::AbortedByLine(ERROR_OPERATION_ABORTED, 0));
+  EXPECT_FALSE(comm::AbortedByLine(ERROR_OPERATION_ABORTED, 0x0100));  // CE_TXFULL: no line error
+  EXPECT_TRUE(comm::PortLost(ERROR_OPERATION_ABORTED));
+}
+
 }  // namespace

@@ -15,4 +15,9 @@ bool PortLost(DWORD error) {
   }
 }
 
+bool AbortedByLine(DWORD error, DWORD lineErrors) {
+  constexpr DWORD kLineErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_FRAME | CE_BREAK;
+  return error == ERROR_OPERATION_ABORTED && (lineErrors & kLineErrors) != 0;
+}
+
 }  // namespace comm

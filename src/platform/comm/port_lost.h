@@ -9,7 +9,14 @@
 // Wine gives for the EIO of a line whose device is gone. Any port kind behind the serial calls reports
 // its own loss with one of these codes.
 //
-//   PortLost  whether an error of ReadFile, WriteFile or ClearCommError means the device is gone
+// A line error is not a lost port: on Windows a port whose settings have fAbortOnError (they are left
+// as the driver had them) fails every read and write with ERROR_OPERATION_ABORTED after a parity,
+// framing or overrun error or a break, until ClearCommError clears the error; what was read is then a
+// damaged answer, and the exchange goes on.
+//
+//   PortLost       whether an error of ReadFile, WriteFile or ClearCommError means the device is gone
+//   AbortedByLine  whether a failed read or write's `error`, with the line errors ClearCommError then
+//                  reported (`lineErrors`, CE_ flags), was the line's and not a device gone
 #pragma once
 
 #include "serial_api.h"
@@ -17,5 +24,6 @@
 namespace comm {
 
 bool PortLost(DWORD error);
+bool AbortedByLine(DWORD error, DWORD lineErrors);
 
 }  // namespace comm
