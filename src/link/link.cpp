@@ -28,6 +28,27 @@ base::Listeners<const LinkNote&>& Notes() {
 std::atomic<bool> stopping{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// "19200 8N1": a line's speed, byte size, parity and stop bits as a serial server's settings read.
+std::string LineText(const DCB& dcb) {
+  static const char kParity[] = "NOEMS";
+  const char parity = dcb.Parity <= SPACEPARITY ? kParity[dcb.Parity] : '?';
+  const char* stop = dcb.StopBits == TWOSTOPBITS ? "2" : dcb.StopBits == ONE5STOPBITS ? "1.5" : "1";
+  return std::to_string(dcb.BaudRate) + " " + std::to_string(dcb.ByteSize) + parity + stop;
+}
+
+// Why a network server's line is not the device's, when the server did not set it: a device at
+// another speed or parity would look silent, so the open fails instead. A local port's settings are
+// not examined (a pseudo-terminal keeps no parity).
+std::string LineRefused(HANDLE port, DWORD error) {
+  if (error != comm::net::kErrorLineNotSet && error != comm::net::kErrorNoAnswer) return "";
+  std::string answered = "it did not answer";
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (error == comm::net::kErrorLineNotSet && comm::port::GetCommState(port, &dcb))
+    answered = "it answered " + LineText(dcb);
+  return "the server did not apply 9600 8E1 (" + answered + ")";
+}
+
 // Keeps the first failure of a write or read that says the device is gone.
 void NoteFailure(TLinkState& link) {
   const DWORD error = ::GetLastError();
@@ -131,7 +152,14 @@ OpenResult OpenPort(TLinkState& link, const std::string& portName) {
   link.PortSettings.ByteSize = 8;
   link.PortSettings.Parity = EVENPARITY;
   link.PortSettings.StopBits = ONESTOPBIT;
-  comm::port::SetCommState(link.PortHandle, &link.PortSettings);
+  if (!comm::port::SetCommState(link.PortHandle, &link.PortSettings)) {
+    result.reason = LineRefused(link.PortHandle, ::GetLastError());
+    if (!result.reason.empty()) {
+      ClosePort(link);
+      result.opened = false;
+      return result;
+    }
+  }
   if (const DWORD roundTrip = comm::port::RoundTripMs(link.PortHandle); roundTrip > 0) {
     LinkNote note{LinkNote::kRoundTrip};
     note.ms = roundTrip;

@@ -24,10 +24,12 @@
 // the pause is 65 ms plus that round trip, so the device has its 65 ms from the moment a request
 // reaches it, as on a local line.
 //
-// Results of the port operations are not examined, with two exceptions: OpenPort says whether the
+// Results of the port operations are not examined, with these exceptions: OpenPort says whether the
 // port could be opened, and why not, so that the window never shows a port it does not have as
-// connected; and a write or read that fails because the device is gone (comm::PortLost: a pulled
-// adapter, a line that hung up) is kept in LostError, which the window looks at after each exchange;
+// connected (a network server that did not apply 9600 8E1 is such a port: "the server did not apply
+// 9600 8E1 (it answered 19200 8N1)", or "(it did not answer)"); and a write or read that fails because
+// the device is gone (comm::PortLost: a pulled adapter, a line that hung up) is kept in LostError,
+// which the window looks at after each exchange;
 // from then on until the next open, SendFrame writes nothing and Receive neither pauses nor reads.
 // A device that stays silent fails nothing. Writes and reads on a port that is not open fail silently.
 // A program that is ending (a signal came) says so with StopExchanges: from then on SendFrame writes

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "bill_road.h"
@@ -184,10 +187,83 @@ class Unanswered {
   int port_ = 0;
 };
 
+// A serial server on 127.0.0.1 that takes the COM-PORT-OPTION and then answers every round of line
+// settings with `answers` (the same every time, whatever was asked), or never answers them at all: a
+// server that leaves its line as it was.
+class ComPortServer {
+ public:
+  explicit ComPortServer(std::optional<wire::Bytes> answers) : answers_(std::move(answers)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ComPortServer() {
+    stop_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  std::string Name() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  // Each connection in turn: DO COM-PORT-OPTION, then the answers after each SET-BAUDRATE heard.
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0) continue;
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      const wire::Bytes agree = {0xFF, 0xFD, 0x2C};
+      (void)!write(client, agree.data(), agree.size());
+      wire::Bytes heard;
+      std::size_t looked = 0;
+      for (bool open = true; open && !stop_;) {
+        pollfd reading{client, POLLIN, 0};
+        if (poll(&reading, 1, 50) <= 0) continue;
+        std::uint8_t bytes[512];
+        const ssize_t n = read(client, bytes, sizeof bytes);
+        open = n > 0;
+        if (open) heard.insert(heard.end(), bytes, bytes + n);
+        for (; looked + 4 <= heard.size(); ++looked) {
+          const bool setBaud = heard[looked] == 0xFF && heard[looked + 1] == 0xFA &&
+                               heard[looked + 2] == 0x2C && heard[looked + 3] == 1;
+          if (setBaud && answers_) (void)!write(client, answers_->data(), answers_->size());
+        }
+      }
+      close(client);
+    }
+  }
+
+  std::optional<wire::Bytes> answers_;
+  int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The answers of a server whose line is 19200 8N1 without flow control, whatever it is asked.
+wire::Bytes Answers19200N81() {
+  wire::Bytes answers;
+  const std::vector<wire::Bytes> values = {
+      {0x65, 0x00, 0x00, 0x4B, 0x00}, {0x66, 8}, {0x67, 1}, {0x68, 1}, {0x69, 1}};
+  for (const wire::Bytes& value : values) {
+    answers.insert(answers.end(), {0xFF, 0xFA, 0x2C});
+    answers.insert(answers.end(), value.begin(), value.end());
+    answers.insert(answers.end(), {0xFF, 0xF0});
+  }
+  return answers;
+}
+
 TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
   SimProcess sim;
   Ser2netProcess plain(sim.DevicePath(), "telnet");  // Telnet without the COM-PORT-OPTION
   Unanswered silent;
+  ComPortServer unset(std::nullopt), elsewhere(Answers19200N81());
   const std::string nowhere =
       std::string(64, 'x') + ".invalid";  // a label too long to look up: no query leaves
   struct Case {
@@ -200,6 +276,8 @@ TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
       {plain.Name(), "the server refuses the COM-PORT-OPTION (RFC 2217)"},
       {"rfc2217://127.0.0.1:" + std::to_string(silent.Port()), "no connection within 3 s"},
       {"rfc2217://127.0.0.1", "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)"},
+      {unset.Name(), "the server did not apply 9600 8E1 (it did not answer)"},
+      {elsewhere.Name(), "the server did not apply 9600 8E1 (it answered 19200 8N1)"},
   };
   for (const Case& c : cases) {
     Application->UnshownMessages.clear();

@@ -301,7 +301,7 @@ DWORD RemotePort::SetState(HANDLE handle, const DCB* dcb) {
   const Values asked = ValuesOf(*dcb);
   Values answered;
   if (const DWORD error = Exchange(*port, asked, answered); error != 0) return error;
-  if (answered != asked) return ERROR_INVALID_PARAMETER;  // the server applied something else
+  if (answered != asked) return net::kErrorLineNotSet;  // the server applied something else
   port->dcb = *dcb;
   return 0;
 }

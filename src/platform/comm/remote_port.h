@@ -7,7 +7,7 @@
 //                (3 s at most) until the server takes it or refuses it
 //   SetState     sends the DCB's speed, byte size, parity, stop bits and flow control as RFC 2217
 //                commands and waits (3 s at most) for the server's answers: what it applied must be
-//                what was asked
+//                what was asked (else net::kErrorLineNotSet; no answer, net::kErrorNoAnswer)
 //   GetState     asks the server for its line's settings (each value 0) and waits (3 s at most) for them
 //   Write        the serial bytes, FFh doubled, within the write timeouts (1 s beyond none), and behind
 //                them a question about the line's speed when none is out; held back (kErrorNotTaking)
