@@ -156,18 +156,24 @@ TEST_F(NetworkPort, TheServerStoppedMidSessionIsALostPortAsAPulledAdapterIs) {
   Application->UnshownMessages.clear();
 }
 
+// Has `listener` listen on a free port of 127.0.0.1 with a queue of `backlog`; its address.
+sockaddr_in ListenOnLoopback(int listener, int backlog) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(listener, backlog);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  return address;
+}
+
 // A socket on 127.0.0.1 that listens and never accepts, its one place in the queue taken: the next
 // connection gets no answer at all, as from a host that is down.
 class Unanswered {
  public:
   Unanswered() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 0);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    sockaddr_in address = ListenOnLoopback(listener_, 0);
     port_ = ntohs(address.sin_port);
     for (int& fd : fillers_) {
       fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -193,14 +199,7 @@ class Unanswered {
 class ComPortServer {
  public:
   explicit ComPortServer(std::optional<wire::Bytes> answers) : answers_(std::move(answers)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 4);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(ListenOnLoopback(listener_, 4).sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ComPortServer() {
