@@ -12,7 +12,7 @@ shift 2
 sim_options=("$@")
 . "$(dirname "$0")/../support/e2e.sh"
 show_failure() {
-  for f in log trace sim.trace; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
+  for f in err log trace sim.trace; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
 coproc SIM { exec "$simulator" --link "$work/com1" --trace "$work/sim.trace" "${sim_options[@]}" 2>/dev/null; }
@@ -20,14 +20,19 @@ sim_pid=$SIM_PID
 read -r -t 10 _ <&"${SIM[0]}" || fail "the simulator did not start"
 
 HOME=$work ZANBREL_COM1=$work/com1 ZANBREL_COM2=/nonexistent/zanbrel-com2 \
-  "$zanbrel" --log "$work/log" --trace "$work/trace" >/dev/null 2>&1 &
+  "$zanbrel" --log "$work/log" --trace "$work/trace" >/dev/null 2>"$work/err" &
 exe_pid=$!
-find_window() { window=$(xdotool search --onlyvisible --name '^Zanbrel$' 2>/dev/null | head -1); [ -n "$window" ]; }
+# A program that ended is said at once, with what it said.
+find_window() {
+  kill -0 "$exe_pid" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$work/err")"
+  window=$(xdotool search --onlyvisible --name '^Zanbrel$' 2>/dev/null | head -1)
+  [ -n "$window" ]
+}
 wait_for 20 find_window || fail "the window did not appear"
 [ -f "$work/log" ] && [ -f "$work/trace" ] || fail "the files were not made before the window opened"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Connect: ConButton is at Panel1 (0,0) + (208,13), 81 × 21; no window manager draws a frame here.
-xdotool mousemove $(( X + 248 )) $(( Y + 23 )) click 1
+# Connect: ConButton is at Panel1 (0,0) + (208,13), 81 × 21; the point is taken in the window's own
+# coordinates.
+xdotool mousemove --window "$window" 248 23 click 1
 logged() { grep -q " $1\$" "$work/log"; }
 wait_for 20 logged '- 11h' || fail "the log file does not show the idling device"
 echo "insert 2" >&"${SIM[1]}"
@@ -46,8 +51,10 @@ fi
 kill "$exe_pid"
 wait "$exe_pid" 2>/dev/null
 exe_pid=
-sleep 0.3
+# The device hears the last frame a moment later; on a loaded machine that moment is longer.
 sent=$(sed -n 's/.* TX //p' "$work/trace")
-heard=$(awk '$2 == "host" { $1 = ""; $2 = ""; sub(/^  /, ""); print }' "$work/sim.trace")
-[ "$sent" = "$heard" ] || fail "the trace's writes are not what the device heard"
+heard() { awk '$2 == "host" { $1 = ""; $2 = ""; sub(/^  /, ""); print }' "$work/sim.trace"; }
+heard_all() { [ "$(heard | wc -l)" -ge "$(printf '%s\n' "$sent" | wc -l)" ]; }
+wait_for 10 heard_all
+[ "$sent" = "$(heard)" ] || fail "the trace's writes are not what the device heard"
 echo "window-record: the window's log and trace files hold the connect and the bill"
