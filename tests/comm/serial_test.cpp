@@ -239,7 +239,8 @@ TEST_F(SerialLayer, AVanishedDeviceFailsAtOnceAndTheLinkKeepsThePortLostUntilThe
 
 TEST(PortLost, TheCodesOfADeviceGoneAndNoOthers) {
   for (const DWORD code : {ERROR_GEN_FAILURE, ERROR_DEVICE_REMOVED, ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED,
-                           ERROR_OPERATION_ABORTED, ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY})
+                           ERROR_OPERATION_ABORTED, ERROR_DEVICE_NOT_CONNECTED, ERROR_NOT_READY,
+                           comm::net::kErrorConnectionLost})
     EXPECT_TRUE(comm::PortLost(code)) << code;
   // A silent device, a write the device did not take in time, a port that is not open: not lost.
   for (const DWORD code : {ERROR_SUCCESS, ERROR_TIMEOUT, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER,

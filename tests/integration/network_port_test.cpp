@@ -127,8 +127,8 @@ TEST_F(NetworkPort, TheServerStoppedMidSessionIsALostPortAsAPulledAdapterIs) {
   Main->ConButton->Click();
   ASSERT_TRUE(pacer.UntilLogged(logline::kIdling));
   server.Stop();
-  // What came before the end is still read; then every read and write fails with the code a pulled
-  // adapter gives.
+  // What came before the end is still read; then every read and write fails with the code of a
+  // connection that ended, which names the server, not a cable.
   Byte buffer[256];
   DWORD got = 0;
   BOOL read = TRUE;
@@ -138,11 +138,11 @@ TEST_F(NetworkPort, TheServerStoppedMidSessionIsALostPortAsAPulledAdapterIs) {
   }
   EXPECT_FALSE(read);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_EQ(GetLastError(), comm::net::kErrorConnectionLost);
   DWORD written = 1;
   EXPECT_FALSE(WriteFile(Main->PortHandle, buffer, 5, &written, nullptr));
   EXPECT_EQ(written, 0u);
-  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_EQ(GetLastError(), comm::net::kErrorConnectionLost);
   // The next poll finds the port lost: the window disconnects by itself and says so, as for a pulled
   // adapter.
   std::vector<std::string> lost;
@@ -150,7 +150,10 @@ TEST_F(NetworkPort, TheServerStoppedMidSessionIsALostPortAsAPulledAdapterIs) {
       [&lost](const std::string& port, const std::string& reason) { lost.push_back(port + ": " + reason); });
   EXPECT_TRUE(pacer.Until([] { return !Main->Connected; }, 2));
   EXPECT_FALSE(Main->Timer1->Enabled());
-  EXPECT_EQ(lost, (Lines{server.Name() + ": " + comm::DescribeError(ERROR_GEN_FAILURE)}));
+  EXPECT_EQ(
+      lost,
+      (Lines{server.Name() +
+             ": the connection to the serial server ended (the server stopped, or the network failed)"}));
   ASSERT_EQ(Application->UnshownMessages.size(), 1u);
   EXPECT_EQ(Application->UnshownMessages[0].text.rfind("Порт потерян!!!\n", 0), 0u);
   Application->UnshownMessages.clear();

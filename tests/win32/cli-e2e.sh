@@ -5,8 +5,8 @@
 # that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
 # its files (LF line ends; the log's name is Cyrillic with a space, which only the Unicode command line
 # carries whole) and its status; its --report (a Cyrillic name too) replaces the report before it, whole,
-# and counts the bill. Then the device unplugged under the client: status 3, the loss said; record
-# files named after Windows' devices refused; a port that is not there: status 2 and the window's
+# and counts the bill. Then the device unplugged under the client: status 3, the loss said; a log on a
+# full disk: status 4 and the reason Linux gives; record files named after Windows' devices refused; a port that is not there: status 2 and the window's
 # message.
 # --version of both: the client prints it, the window program shows it in a message box and opens no
 # window; a record file it cannot open is a message box too, and status 2.
@@ -89,6 +89,24 @@ grep -q '^# Port lost: COM1: ' "$work/out" || fail "no '# Port lost: COM1: ...' 
 grep -q '^Порт потерян!!!' "$work/err" || fail "no lost-port message on standard error"
 tail -1 "$work/cli-trace" | grep -q ' LOST ' || fail "the trace does not end with the loss"
 echo "replug" >&"${SIM[1]}"
+
+# A full disk (a 16 KiB tmpfs filled to the last byte; it needs root, as CI has): the log's first
+# write fails, said with the reason Linux gives for it, status 4, and no part of a line in the file.
+mkdir -p "$work/small"
+if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
+  dd if=/dev/zero of="$work/small/filler" bs=4096 2>/dev/null
+  full_log="$work/small/bench.log"
+  wine "$cli" --port COM1 --log "$(winepath -w "$full_log")" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  full_bytes=$(cat "$full_log" 2>/dev/null | wc -c)
+  umount "$work/small"
+  [ "$status" -eq 4 ] || fail "on a full disk zanbrel-cli.exe ended with $status, not 4"
+  grep -q 'cannot write the log file .*bench\.log: No space left on device$' "$work/err" ||
+    fail "the full disk is not said as No space left on device"
+  [ "$full_bytes" -eq 0 ] || fail "a part of a line was left on the full disk"
+else
+  echo "cli-e2e: no tmpfs can be mounted here (not root): the full disk is not tried"
+fi
 
 # A record file named after a device of Windows (any extension, any folder) never reaches it: refused
 # before the port opens, status 2.

@@ -12,8 +12,8 @@
 //   Unsent        bytes given to the socket that it has not sent yet because the peer's window is full
 //                 (the peer takes nothing); 0 where the system does not say
 //   Close         closes the socket
-//   kLineLost     the error code a closed or reset connection gives, the one a serial adapter pulled
-//                 out gives on this platform
+//   kLineLost     the error code a closed or reset connection gives (kErrorConnectionLost), which
+//                 comm::PortLost takes for a device gone as it takes a pulled adapter's
 //
 // Errors are codes of GetLastError's kind: the platform's own (kLineLost) or the network port's
 // (kErrorNameUnknown ..., in the layer's list: port_errors.h), which comm::DescribeError explains.

@@ -7,7 +7,8 @@
 //   net::kError...   the network port's: a bad address, a name that does not resolve, a connection
 //                    refused, timed out or unreachable, a server without the COM-PORT-OPTION, one that
 //                    does not answer or closes the connection, one that takes nothing (a write held
-//                    back), one that applied other line settings than those asked
+//                    back), one that applied other line settings than those asked, a connection that
+//                    ended while connected (a lost port)
 //   ErrorOfErrno     an errno that no code stands for, carried in the low 16 bits of kErrnoErrors;
 //                    ErrnoOf reads it back (0 for any other code)
 //   OwnErrorText     the words for one of the codes of the list, "" for any other
@@ -29,6 +30,7 @@ inline constexpr DWORD kErrorNoAnswer = 0x20000016u;
 inline constexpr DWORD kErrorClosed = 0x20000017u;
 inline constexpr DWORD kErrorNotTaking = 0x20000028u;
 inline constexpr DWORD kErrorLineNotSet = 0x20000018u;
+inline constexpr DWORD kErrorConnectionLost = 0x20000019u;
 }  // namespace comm::net
 
 inline constexpr DWORD kErrnoErrors = 0x30000000u;
@@ -60,6 +62,7 @@ inline constexpr OwnError kOwnErrors[] = {
     {net::kErrorClosed,         "the server closed the connection (is its serial device there and free?)"},
     {net::kErrorNotTaking,      "the server takes nothing: requests are held back until it answers again"},
     {net::kErrorLineNotSet,     "the server applied other line settings than those asked"},
+    {net::kErrorConnectionLost, "the connection to the serial server ended (the server stopped, or the network failed)"},
 };
 // clang-format on
 

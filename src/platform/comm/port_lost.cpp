@@ -1,5 +1,7 @@
 #include "port_lost.h"
 
+#include "port_errors.h"
+
 namespace comm {
 
 bool PortLost(DWORD error) {
@@ -10,7 +12,8 @@ bool PortLost(DWORD error) {
     case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_REMOVED:
     case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_GEN_FAILURE: return true;
+    case ERROR_GEN_FAILURE:
+    case net::kErrorConnectionLost: return true;
     default: return false;
   }
 }

@@ -6,8 +6,9 @@
 // ERROR_GEN_FAILURE and ERROR_DEVICE_REMOVED), and on Windows the codes the USB serial drivers give
 // when their adapter goes (ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED, ERROR_OPERATION_ABORTED,
 // ERROR_DEVICE_REMOVED, ERROR_DEVICE_NOT_CONNECTED, ERROR_GEN_FAILURE), and ERROR_NOT_READY, which
-// Wine gives for the EIO of a line whose device is gone. Any port kind behind the serial calls reports
-// its own loss with one of these codes.
+// Wine gives for the EIO of a line whose device is gone; a network port whose connection ended gives
+// net::kErrorConnectionLost, which names the server instead of a cable. Any port kind behind the
+// serial calls reports its own loss with one of these codes.
 //
 // A line error is not a lost port: on Windows a port whose settings have fAbortOnError (they are left
 // as the driver had them) fails every read and write with ERROR_OPERATION_ABORTED after a parity,

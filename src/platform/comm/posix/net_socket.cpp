@@ -20,7 +20,7 @@ namespace comm::net {
 
 // A connection that ends reads and writes as a serial adapter pulled out of a POSIX machine does
 // (EIO): the local ports give the same code.
-const DWORD kLineLost = ERROR_GEN_FAILURE;
+const DWORD kLineLost = kErrorConnectionLost;
 
 namespace {
 

@@ -9,7 +9,7 @@
 namespace comm::net {
 
 // A connection that ends reads and writes as a serial adapter pulled out of a Windows machine does.
-const DWORD kLineLost = ERROR_DEVICE_REMOVED;
+const DWORD kLineLost = kErrorConnectionLost;
 
 namespace {
 
