@@ -49,6 +49,39 @@ TEST(NetworkPortName, HostNamesIPv4AndBracketedIPv6WithAPort) {
   EXPECT_FALSE(comm::rfc2217::IsRemoteName("/dev/ttyUSB0"));
 }
 
+// Each name refused says what is wrong with it; the scheme is read in any case, as a URL's is.
+TEST(NetworkPortName, EachRefusedNameSaysWhatIsWrong) {
+  namespace net = comm::net;
+  const std::pair<const char*, DWORD> cases[] = {
+      {"rfc2217://kiosk-7:99999", net::kErrorBadPortNumber},
+      {"rfc2217://kiosk-7:0", net::kErrorBadPortNumber},
+      {"rfc2217://kiosk-7:40x1", net::kErrorBadPortNumber},
+      {"rfc2217://kiosk-7:4001/", net::kErrorPathAfterPort},
+      {"rfc2217://kiosk-7:4001/ttyUSB0", net::kErrorPathAfterPort},
+      {"rfc2217://kiosk-7", net::kErrorNoPortNumber},
+      {"rfc2217://kiosk-7:", net::kErrorNoPortNumber},
+      {"rfc2217://[::1]", net::kErrorNoPortNumber},
+      {"rfc2217://fe80::1:4001", net::kErrorIPv6Brackets},
+      {"rfc2217://", net::kErrorBadAddress},
+      {"rfc2217://:4001", net::kErrorBadAddress},
+      {"rfc2217://[127.0.0.1]:4001", net::kErrorBadAddress},
+      {"RFC2217://kiosk-7:4001", 0},
+      {"Rfc2217://[::1]:4001", 0},
+  };
+  for (const auto& [name, error] : cases) {
+    Address address;
+    EXPECT_EQ(comm::rfc2217::AddressError(name, address), error) << name;
+    EXPECT_TRUE(comm::rfc2217::IsRemoteName(name)) << name;
+    if (error != 0) {
+      EXPECT_STRNE(comm::OwnErrorText(error), "") << name;
+    }
+  }
+  Address address;
+  ASSERT_EQ(comm::rfc2217::AddressError("RFC2217://Kiosk-7:04001", address), 0u);
+  EXPECT_EQ(address.host, "Kiosk-7");
+  EXPECT_EQ(address.port, "4001");
+}
+
 TEST(NetworkPortProtocol, TheClientAsksForBinaryAndTheOptionAndDoublesFFh) {
   Telnet telnet;
   EXPECT_EQ(telnet.Start(), (Bytes{0xFF, 0xFB, 0x00, 0xFF, 0xFD, 0x00, 0xFF, 0xFB, 0x2C}));

@@ -277,7 +277,10 @@ TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
       {"rfc2217://" + nowhere + ":4001", "the host name does not resolve"},
       {plain.Name(), "the server refuses the COM-PORT-OPTION (RFC 2217)"},
       {"rfc2217://127.0.0.1:" + std::to_string(silent.Port()), "no connection within 3 s"},
-      {"rfc2217://127.0.0.1", "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)"},
+      {"rfc2217://127.0.0.1:4001/", "nothing may follow the port number (rfc2217://HOST:PORT, no path)"},
+      {"rfc2217://127.0.0.1:99999", "the port number is not one of 1 to 65535"},
+      {"rfc2217://127.0.0.1", "no port number after the host (rfc2217://HOST:PORT)"},
+      {"rfc2217://", "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)"},
       {unset.Name(), "the server did not apply 9600 8E1 (it did not answer)"},
       {elsewhere.Name(), "the server did not apply 9600 8E1 (it answered 19200 8N1)"},
   };

@@ -4,7 +4,8 @@
 // system's.
 //
 //   ERROR_NOT_A_TERMINAL, ERROR_IS_CONSOLE  a local device that is no serial line, or the system console
-//   net::kError...   the network port's: a bad address, a name that does not resolve, a connection
+//   net::kError...   the network port's: a bad address (no port number, one out of range, a path
+//                    after it, IPv6 without brackets, any other malformed name), a name that does not resolve, a connection
 //                    refused, timed out or unreachable, a server without the COM-PORT-OPTION, one that
 //                    does not answer or closes the connection, one that takes nothing (a write held
 //                    back), one that applied other line settings than those asked, a connection that
@@ -31,6 +32,10 @@ inline constexpr DWORD kErrorClosed = 0x20000017u;
 inline constexpr DWORD kErrorNotTaking = 0x20000028u;
 inline constexpr DWORD kErrorLineNotSet = 0x20000018u;
 inline constexpr DWORD kErrorConnectionLost = 0x20000019u;
+inline constexpr DWORD kErrorNoPortNumber = 0x2000001Au;
+inline constexpr DWORD kErrorBadPortNumber = 0x2000001Bu;
+inline constexpr DWORD kErrorPathAfterPort = 0x2000001Cu;
+inline constexpr DWORD kErrorIPv6Brackets = 0x2000001Du;
 }  // namespace comm::net
 
 inline constexpr DWORD kErrnoErrors = 0x30000000u;
@@ -53,6 +58,10 @@ inline constexpr OwnError kOwnErrors[] = {
     {ERROR_NOT_A_TERMINAL,      "not a terminal device"},
     {ERROR_IS_CONSOLE,          "the system console, not a serial line to a device"},
     {net::kErrorBadAddress,     "not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)"},
+    {net::kErrorNoPortNumber,   "no port number after the host (rfc2217://HOST:PORT)"},
+    {net::kErrorBadPortNumber,  "the port number is not one of 1 to 65535"},
+    {net::kErrorPathAfterPort,  "nothing may follow the port number (rfc2217://HOST:PORT, no path)"},
+    {net::kErrorIPv6Brackets,   "an IPv6 address goes in brackets (rfc2217://[ADDRESS]:PORT)"},
     {net::kErrorNameUnknown,    "the host name does not resolve"},
     {net::kErrorRefused,        "the connection was refused (no serial server on that port)"},
     {net::kErrorConnectTimeout, "no connection within 3 s"},

@@ -226,10 +226,7 @@ bool RemotePort::Claims(const std::string& device) const { return rfc2217::IsRem
 
 HANDLE RemotePort::Open(const std::string& name, DWORD, DWORD, DWORD& error) {
   rfc2217::Address address;
-  if (!rfc2217::ParseAddress(name, address)) {
-    error = net::kErrorBadAddress;
-    return INVALID_HANDLE_VALUE;
-  }
+  if ((error = rfc2217::AddressError(name, address)) != 0) return INVALID_HANDLE_VALUE;
   auto port = std::make_shared<Port>();
   port->socket = Connect(address, error);
   if (port->socket == net::kNoSocket) return INVALID_HANDLE_VALUE;

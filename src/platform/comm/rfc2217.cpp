@@ -1,6 +1,7 @@
 // Telnet with the COM-PORT-OPTION, bytes in and bytes out. See rfc2217.h.
 #include "rfc2217.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace comm::rfc2217 {
@@ -27,32 +28,44 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-bool IsRemoteName(const std::string& name) { return name.rfind(kScheme, 0) == 0; }
+bool IsRemoteName(const std::string& name) {
+  // The scheme in any case, as a URL's is: "RFC2217://" is the same port.
+  if (name.size() < sizeof kScheme - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kScheme[i]) return false;
+  return true;
+}
 
-bool ParseAddress(const std::string& name, Address& address) {
-  if (!IsRemoteName(name)) return false;
+DWORD AddressError(const std::string& name, Address& address) {
+  if (!IsRemoteName(name)) return net::kErrorBadAddress;
   const std::string rest = name.substr(sizeof kScheme - 1);
   std::string host, port;
   if (!rest.empty() && rest[0] == '[') {
     const auto close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return false;
+    if (close == std::string::npos) return net::kErrorBadAddress;
+    if (close + 1 >= rest.size() || rest[close + 1] != ':') return net::kErrorNoPortNumber;
     host = rest.substr(1, close - 1);
     port = rest.substr(close + 2);
-    if (host.find(':') == std::string::npos) return false;  // brackets hold an IPv6 address
+    if (host.find(':') == std::string::npos) return net::kErrorBadAddress;  // brackets hold an IPv6 address
   } else {
     const auto colon = rest.rfind(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos) return rest.empty() ? net::kErrorBadAddress : net::kErrorNoPortNumber;
     host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (host.find(':') != std::string::npos) return false;  // an IPv6 address needs its brackets
+    if (host.find(':') != std::string::npos) return net::kErrorIPv6Brackets;
   }
-  if (host.empty() || host.find_first_of("/[] \t") != std::string::npos || !AllDigits(port)) return false;
+  if (host.empty() || host.find_first_of("/[] \t") != std::string::npos) return net::kErrorBadAddress;
+  if (port.empty()) return net::kErrorNoPortNumber;
+  if (port.find('/') != std::string::npos) return net::kErrorPathAfterPort;
+  if (!AllDigits(port)) return net::kErrorBadPortNumber;
   const long number = std::strtol(port.c_str(), nullptr, 10);
-  if (number < 1 || number > 65535) return false;
+  if (number < 1 || number > 65535) return net::kErrorBadPortNumber;
   address.host = host;
   address.port = std::to_string(number);
-  return true;
+  return 0;
 }
+
+bool ParseAddress(const std::string& name, Address& address) { return AddressError(name, address) == 0; }
 
 Bytes Telnet::Start() {
   Bytes out;

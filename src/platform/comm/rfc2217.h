@@ -15,7 +15,11 @@
 //
 //   Address, ParseAddress  "rfc2217://HOST:PORT": a host name, an IPv4 address, or [IPv6]; false when
 //                          the name is not one
-//   IsRemoteName           the name begins "rfc2217://" (a malformed one too: the open says why)
+//   AddressError           0 for such a name, else what is wrong with it (port_errors.h: no port number,
+//                          one out of 1 to 65535 or not a number, a path after it, IPv6 without
+//                          brackets, any other malformed name)
+//   IsRemoteName           the name begins "rfc2217://", in any case (a malformed one too: the open says
+//                          why)
 //   Telnet                 one connection's protocol state
 //     Start                what the client says first
 //     Escape               serial bytes as they go on the connection
@@ -31,6 +35,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "port_errors.h"
 
 namespace comm::rfc2217 {
 
@@ -58,6 +64,7 @@ struct Address {
 inline constexpr char kScheme[] = "rfc2217://";
 bool IsRemoteName(const std::string& name);
 bool ParseAddress(const std::string& name, Address& address);
+DWORD AddressError(const std::string& name, Address& address);
 
 class Telnet {
  public:
