@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,44 @@ TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
     delete Main;
     Main = nullptr;
   }
+}
+
+// A server that streams serial bytes and never takes the option: the open waits its 3 s and fails
+// with "did not answer", and the waiting does not spin once the bytes waiting reach their limit.
+TEST(NetworkPortOpen, AServerThatStreamsBeforeItAnswersCostsNoSpinning) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int port = ntohs(ListenOnLoopback(listener, 1).sin_port);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    const int client = accept(listener, nullptr, nullptr);
+    const std::vector<std::uint8_t> noise(4096, 0x55);
+    while (!stop && client >= 0) {
+      pollfd room{client, POLLOUT, 0};
+      if (poll(&room, 1, 50) > 0 && write(client, noise.data(), noise.size()) < 0) break;
+    }
+    if (client >= 0) close(client);
+  });
+  auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto cpuBefore = threadCpu();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string name = "rfc2217://127.0.0.1:" + std::to_string(port);
+  const HANDLE handle = CreateFileA(name.c_str(), GENERIC_ALL, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const DWORD error = GetLastError();
+  const auto wall = std::chrono::steady_clock::now() - start;
+  const auto cpu = threadCpu() - cpuBefore;
+  stop = true;
+  flood.join();
+  close(listener);
+  EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, comm::net::kErrorNoAnswer);
+  EXPECT_GE(wall, 2900ms);
+  std::printf("[ figures ] a streaming server's 3 s negotiation: %lld ms of CPU\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count()));
+  EXPECT_LT(cpu, 1000ms);  // a spinning wait takes the whole 3 s of a core
 }
 
 }  // namespace

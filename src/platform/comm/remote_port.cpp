@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "deadline.h"
@@ -103,16 +105,23 @@ void Pump(Port& port) {
   }
 }
 
-// Pumps until `done` holds, the connection ends, or the time is up; true when `done` held.
+// Pumps until `done` holds, the connection ends, or the time is up; true when `done` held. With the
+// serial bytes already waiting at their limit (a server that streams before it answers), Pump reads
+// no more and the socket stays readable: the wait is then a pause, so the loop does not spin.
 template <class Done>
 bool Await(Port& port, int limitMs, Done done) {
+  constexpr int kFullPauseMs = 10;
   const Clock::time_point deadline = DeadlineIn(static_cast<std::uint64_t>(limitMs));
   for (;;) {
     Pump(port);
     if (done()) return true;
     const int left = MillisecondsLeft(deadline);
     if (port.lost != 0 || left == 0) return false;
-    net::WaitReadable(port.socket, left);
+    if (port.pending.size() >= kPendingLimit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kFullPauseMs)));
+    } else {
+      net::WaitReadable(port.socket, left);
+    }
   }
 }
 
