@@ -147,9 +147,12 @@ base::Subscription TMain::ListenToPortLost(PortLostListener listener) {
   return portLost_.Subscribe(std::move(listener));
 }
 
-bool TMain::PortOpens() const {
+bool TMain::PortOpens(std::string* why) const {
   TLinkState probe{};
-  if (!devlink::OpenPort(probe, PortPath(ComboBox1->Text())).opened) return false;
+  const devlink::OpenResult opened = devlink::OpenPort(probe, PortPath(ComboBox1->Text()));
+  if (why != nullptr)
+    *why = opened.opened || opened.reason == comm::DescribeError(ERROR_FILE_NOT_FOUND) ? "" : opened.reason;
+  if (!opened.opened) return false;
   devlink::ClosePort(probe);
   return true;
 }

@@ -26,7 +26,7 @@
 //   TMain::SendFrame      copy a stored frame into the exchange buffer and write it to the port
 //   TMain::ConButtonClick connect or disconnect
 //   TMain::ListenToPortLost  hear each lost port, after the window disconnected from it
-//   TMain::PortOpens      whether the chosen port opens now (it is closed again at once)
+//   TMain::PortOpens      whether the chosen port opens now (it is closed again at once), and why not
 //   TMain::ComboBox1DropDown  the port list read again as it opens
 //   TMain::ChoosePort     the port the command line names, chosen at the start
 //   TMain::Timer1Timer    one status exchange
@@ -116,7 +116,8 @@ class TMain : public TForm, public TLinkState {
   using PortLostListener = std::function<void(const std::string& port, const std::string& reason)>;
   base::Subscription ListenToPortLost(PortLostListener listener);
   // Opens the chosen port and closes it again, touching nothing of the window: whether it is there.
-  bool PortOpens() const;
+  // `why`, when given, gets the reason a port that is there (not "no such device") does not open, else "".
+  bool PortOpens(std::string* why = nullptr) const;
   // What the last connect read of the device; kept through a disconnect, as the labels are.
   const DeviceData& Device() const { return device_; }
 

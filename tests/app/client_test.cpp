@@ -1,6 +1,7 @@
 // zanbrel-cli against id003-sim, run as the rig runs it: a process with commands on its standard input,
 // the log on its standard output. Also the command line of both programs, with no display.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -896,6 +897,46 @@ TEST(ClientReport, EachDeviceOfTheRunIsKept) {
   EXPECT_EQ(value("device.3.software"), "(none)");
   std::remove(report.c_str());
   std::remove(link.c_str());
+}
+
+// With --reconnect, a port whose name is there again but is no device's line (/dev/null, a folder) is
+// not taken, and the client says why once while it goes on trying, and once more after the port was
+// back and lost again.
+TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnce) {
+  SimProcess sim;
+  const std::string port = testing::TempDir() + "/reconnect-" + std::to_string(getpid());
+  const std::string folder = port + ".d";
+  std::remove(port.c_str());
+  ASSERT_EQ(symlink(sim.LinkPath().c_str(), port.c_str()), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const auto pointAt = [&port](const std::string& target) {
+    std::remove(port.c_str());
+    ASSERT_EQ(symlink(target.c_str(), port.c_str()), 0);
+  };
+  const std::string notTaken = "# Port not taken: " + port + ": not a terminal device\n";
+  Program client({ZANBREL_CLI_PATH, "--port", port, "--reconnect"});
+  client.Input("expect Never 60000\n");
+  ASSERT_TRUE(client.WaitForOut(kIdling));
+  int round = 0;
+  for (const std::string& instead : {std::string("/dev/null"), folder}) {
+    SCOPED_TRACE(instead);
+    ++round;
+    sim.Send("unplug");
+    ASSERT_TRUE(client.WaitForCount("# Port lost: ", round));
+    pointAt(instead);
+    ASSERT_TRUE(client.WaitForCount(notTaken, round));
+    std::this_thread::sleep_for(2100ms);  // tried twice more: not said again
+    EXPECT_TRUE(client.WaitForCount(notTaken, round, 50ms));
+    EXPECT_FALSE(client.WaitForCount(notTaken, round + 1, 50ms));
+    pointAt(sim.LinkPath());
+    sim.Send("replug");
+    ASSERT_TRUE(client.WaitForCount("# Port back: " + port + "\n", round));
+    ASSERT_TRUE(client.WaitForCount(logline::kCurrencyAssign, round + 1));
+  }
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(10s), 128 + SIGTERM);
+  std::remove(port.c_str());
+  rmdir(folder.c_str());
 }
 
 // A full disk under the log: said on standard error with the file and the reason, disconnected, 4.

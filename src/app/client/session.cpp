@@ -302,7 +302,13 @@ bool Session::Reconnecting(Clock::time_point now) {
   }
   if (now < nextTry_) return true;
   nextTry_ = now + kReconnectEvery;
-  if (!window_.PortOpens()) return true;
+  std::string why;
+  const bool opens = window_.PortOpens(&why);
+  // A port that is there and is not taken (a file, a folder, /dev/null, another program's) says why,
+  // once for each reason.
+  if (!why.empty() && why != notTaken_) Note("Port not taken: " + window_.ComboBox1->Text() + ": " + why);
+  notTaken_ = why;
+  if (!opens) return true;
   Note("Port back: " + window_.ComboBox1->Text());
   portLost_ = false;
   // Gone again before or during the connect: tried again in a second.

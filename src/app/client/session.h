@@ -173,6 +173,7 @@ class Session : public headless::Driver {
   bool reconnect_ = false;
   bool portLost_ = false;        // lost, not connected again yet
   Clock::time_point nextTry_{};  // when the lost port is tried again
+  std::string notTaken_;         // why the lost port, there again, was last not taken; "" when it was
   bool recordFailed_ = false;
   std::string endReason_;      // the reason the session testcase gives
   std::string lostReason_;     // "PORT: REASON" of the last lost port
