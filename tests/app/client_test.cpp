@@ -901,9 +901,9 @@ TEST(ClientReport, EachDeviceOfTheRunIsKept) {
 
 // With --reconnect, a port whose name is there again but is no device's line (/dev/null, a folder) is
 // not taken, and the client says why once while it goes on trying, and once more after the port was
-// back and lost again.
-TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnce) {
-  SimProcess sim;
+// back and lost again. The same device back says nothing more; another one (other versions) is said.
+TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnceAndAnotherDeviceIsSaid) {
+  SimProcess sim, other{{"--boot", "B999"}};
   const std::string port = testing::TempDir() + "/reconnect-" + std::to_string(getpid());
   const std::string folder = port + ".d";
   std::remove(port.c_str());
@@ -933,6 +933,16 @@ TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnce) {
     ASSERT_TRUE(client.WaitForCount("# Port back: " + port + "\n", round));
     ASSERT_TRUE(client.WaitForCount(logline::kCurrencyAssign, round + 1));
   }
+  EXPECT_EQ(client.Out().find("# Another device"), std::string::npos);
+  sim.Send("unplug");
+  ASSERT_TRUE(client.WaitForCount("# Port lost: ", 3));
+  pointAt(other.LinkPath());
+  ASSERT_TRUE(client.WaitForCount("# Port back: " + port + "\n", 3));
+  ASSERT_TRUE(client.WaitForOut("# Boot: B999"));
+  EXPECT_NE(
+      client.Out().find("# Another device: its versions differ from the one lost (Boot: B102, Program: "),
+      std::string::npos)
+      << client.Out();
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(10s), 128 + SIGTERM);
   std::remove(port.c_str());

@@ -80,6 +80,7 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         lostReason_ = port + ": " + reason;
         Note("Port lost: " + lostReason_);
         portLost_ = true;
+        lostVersions_ = Versions();
         nextTry_ = Clock::now() + kReconnectEvery;
       })),
       // A network server that stopped taking requests, said once, and when it takes them again.
@@ -312,8 +313,20 @@ bool Session::Reconnecting(Clock::time_point now) {
   Note("Port back: " + window_.ComboBox1->Text());
   portLost_ = false;
   // Gone again before or during the connect: tried again in a second.
-  if (!Connected()) portLost_ = true;
+  if (!Connected()) {
+    portLost_ = true;
+  } else if (Versions() != lostVersions_) {
+    // Another device on the port (or the same one with other software): a rig counting on the one it
+    // had must know.
+    std::fprintf(out_, "# Another device: its versions differ from the one lost (Boot: %s, Program: %s)\n",
+                 lostVersions_.first.c_str(), lostVersions_.second.c_str());
+    std::fflush(out_);
+  }
   return true;
+}
+
+std::pair<std::string, std::string> Session::Versions() const {
+  return {window_.Label4->Caption(), window_.Label5->Caption()};
 }
 
 Clock::time_point Session::Step(Clock::time_point now) {

@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/client/report.h"
@@ -136,6 +137,8 @@ class Session : public headless::Driver {
   void Printed(const std::string& text);
   // A line of the input, read: a leading byte order mark skipped, UTF-16 refused.
   void RunLine(std::string line);
+  // The device's boot and program versions, as the window's labels show them.
+  std::pair<std::string, std::string> Versions() const;
   void Complain(const std::string& message);
   // An expect's text among the lines printed since the previous expect was met; those up to it go.
   bool Seen(const std::string& text);
@@ -174,6 +177,7 @@ class Session : public headless::Driver {
   bool portLost_ = false;        // lost, not connected again yet
   Clock::time_point nextTry_{};  // when the lost port is tried again
   std::string notTaken_;         // why the lost port, there again, was last not taken; "" when it was
+  std::pair<std::string, std::string> lostVersions_;  // the boot and program versions of the device lost
   bool recordFailed_ = false;
   std::string endReason_;      // the reason the session testcase gives
   std::string lostReason_;     // "PORT: REASON" of the last lost port
