@@ -118,14 +118,16 @@ void Receive(TLinkState& link) {
 }
 
 void Pause(unsigned milliseconds) {
-  // In steps short enough that a stop is heard at once; the pause as a whole is kept to its length.
+  // In steps short enough that a stop is heard at once. The clock keeps the whole to its length
+  // however late each step wakes; the count of steps bounds it where Sleep returns at once (the fuzz
+  // targets' serial operations).
   constexpr unsigned kStep = 10;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!stopping) {
+  for (unsigned slept = 0; slept < milliseconds && !stopping; slept += kStep) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
-    ::Sleep(static_cast<DWORD>(std::min<long long>(left, kStep)));
+    ::Sleep(static_cast<DWORD>(std::min<long long>({left, kStep, milliseconds - slept})));
   }
 }
 
