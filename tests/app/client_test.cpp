@@ -931,7 +931,7 @@ TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnceAndAnotherDeviceIsSaid) {
     pointAt(sim.LinkPath());
     sim.Send("replug");
     ASSERT_TRUE(client.WaitForCount("# Port back: " + port + "\n", round));
-    ASSERT_TRUE(client.WaitForCount(logline::kCurrencyAssign, round + 1));
+    ASSERT_TRUE(client.WaitForCount("# Boot: B102\n", round + 1));  // the connect is over
   }
   EXPECT_EQ(client.Out().find("# Another device"), std::string::npos);
   sim.Send("unplug");
@@ -940,7 +940,8 @@ TEST(ClientReconnect, APortThereButNotTakenSaysWhyOnceAndAnotherDeviceIsSaid) {
   ASSERT_TRUE(client.WaitForCount("# Port back: " + port + "\n", 3));
   ASSERT_TRUE(client.WaitForOut("# Boot: B999"));
   EXPECT_NE(
-      client.Out().find("# Another device: its versions differ from the one lost (Boot: B102, Program: "),
+      client.Out().find("# Another device: its versions differ from the one before (Boot: B102, Program: "
+                        "ZNB-8(RUB)-SIM V1.23 ID003 2024-01-15)\n"),
       std::string::npos)
       << client.Out();
   client.Signal(SIGTERM);

@@ -80,7 +80,6 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         lostReason_ = port + ": " + reason;
         Note("Port lost: " + lostReason_);
         portLost_ = true;
-        lostVersions_ = Versions();
         nextTry_ = Clock::now() + kReconnectEvery;
       })),
       // A network server that stopped taking requests, said once, and when it takes them again.
@@ -146,6 +145,15 @@ bool Session::Connected() {
   // A port that cannot be opened leaves the window idle; its message is on standard error by now.
   if (!window_.Connected) return false;
   PrintDevice();
+  // Another device than at the last connect that completed (or the same one with other software): a
+  // rig counting on the one it had must know.
+  const std::pair<std::string, std::string> versions = Versions();
+  if (connectedBefore_ && versions != versions_) {
+    Note("Another device: its versions differ from the one before (Boot: " + versions_.first +
+         ", Program: " + versions_.second + ")");
+  }
+  versions_ = versions;
+  connectedBefore_ = true;
   return true;
 }
 
@@ -313,15 +321,7 @@ bool Session::Reconnecting(Clock::time_point now) {
   Note("Port back: " + window_.ComboBox1->Text());
   portLost_ = false;
   // Gone again before or during the connect: tried again in a second.
-  if (!Connected()) {
-    portLost_ = true;
-  } else if (Versions() != lostVersions_) {
-    // Another device on the port (or the same one with other software): a rig counting on the one it
-    // had must know.
-    std::fprintf(out_, "# Another device: its versions differ from the one lost (Boot: %s, Program: %s)\n",
-                 lostVersions_.first.c_str(), lostVersions_.second.c_str());
-    std::fflush(out_);
-  }
+  if (!Connected()) portLost_ = true;
   return true;
 }
 

@@ -174,10 +174,11 @@ class Session : public headless::Driver {
   bool ended_ = false;
   int status_ = kExitDone;
   bool reconnect_ = false;
-  bool portLost_ = false;        // lost, not connected again yet
-  Clock::time_point nextTry_{};  // when the lost port is tried again
-  std::string notTaken_;         // why the lost port, there again, was last not taken; "" when it was
-  std::pair<std::string, std::string> lostVersions_;  // the boot and program versions of the device lost
+  bool portLost_ = false;         // lost, not connected again yet
+  Clock::time_point nextTry_{};   // when the lost port is tried again
+  std::string notTaken_;          // why the lost port, there again, was last not taken; "" when it was
+  bool connectedBefore_ = false;  // a connect has completed
+  std::pair<std::string, std::string> versions_;  // the boot and program versions at the last one
   bool recordFailed_ = false;
   std::string endReason_;      // the reason the session testcase gives
   std::string lostReason_;     // "PORT: REASON" of the last lost port
