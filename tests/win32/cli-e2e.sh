@@ -90,20 +90,28 @@ grep -q '^Порт потерян!!!' "$work/err" || fail "no lost-port message 
 tail -1 "$work/cli-trace" | grep -q ' LOST ' || fail "the trace does not end with the loss"
 echo "replug" >&"${SIM[1]}"
 
-# A full disk (a 16 KiB tmpfs filled to the last byte; it needs root, as CI has): the log's first
-# write fails, said with the reason Linux gives for it, status 4, and no part of a line in the file.
+# A full disk (a 16 KiB tmpfs filled to its last page, which the log then fills; it needs root, as CI
+# has): the write that finds no room fails, said with the reason Linux gives for it, status 4, and the
+# file keeps whole lines only.
 mkdir -p "$work/small"
 if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
   dd if=/dev/zero of="$work/small/filler" bs=4096 2>/dev/null
+  truncate -s -4096 "$work/small/filler"
   full_log="$work/small/bench.log"
-  wine "$cli" --port COM1 --log "$(winepath -w "$full_log")" </dev/null >"$work/out" 2>"$work/err"
-  status=$?
-  full_bytes=$(cat "$full_log" 2>/dev/null | wc -c)
+  # An earlier run's lines take all of the page but about two lines.
+  for _ in $(seq 66); do echo "2026-01-01 00:00:00.000 an earlier run's line, fifty bytes"; done >"$full_log"
+  earlier=$(cat "$full_log")
+  printf 'expect Never 60000\n' >"$work/wait"
+  wine "$cli" --port COM1 --log "$(winepath -w "$full_log")" <"$work/wait" >"$work/out" 2>"$work/err" &
+  exe_pid=$!
+  ended 4 "on a full disk"
+  [ "$(head -66 "$full_log")" = "$earlier" ] || fail "the earlier lines on the full disk changed"
+  full_bytes=$(wc -c <"$full_log")
+  last_byte=$(tail -c 1 "$full_log" | od -An -tx1 | tr -d ' ')
   umount "$work/small"
-  [ "$status" -eq 4 ] || fail "on a full disk zanbrel-cli.exe ended with $status, not 4"
   grep -q 'cannot write the log file .*bench\.log: No space left on device$' "$work/err" ||
-    fail "the full disk is not said as No space left on device"
-  [ "$full_bytes" -eq 0 ] || fail "a part of a line was left on the full disk"
+    fail "the full disk is not said as No space left on device: $(cat "$work/err")"
+  [ "$full_bytes" -gt 0 ] && [ "$last_byte" = 0a ] || fail "the log on the full disk does not end with a whole line"
 else
   echo "cli-e2e: no tmpfs can be mounted here (not root): the full disk is not tried"
 fi
