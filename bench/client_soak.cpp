@@ -7,7 +7,8 @@
 // the code first run. After it, what the client keeps of the run must not grow with the lines it
 // printed: the soak fails when the resident memory at the end exceeds the warm-up's by more than the
 // allocator's noise (kNoise) and a few bytes a line (kBytesPerLine), and it prints the growth per
-// line either way. Keeping every line for the report cost about 260 bytes a line; the lines go to the
+// line either way (under AddressSanitizer, whose quarantine keeps freed memory, only the latter).
+// Keeping every line for the report cost about 260 bytes a line; the lines go to the
 // report's spools instead (record/whole_file.h). At the end the client must end with 0 and its report
 // must hold every expect.
 //
@@ -25,6 +26,7 @@
 
 #include "child_process.h"
 #include "log_lines.h"
+#include "process_stats.h"
 #include "sim_process.h"
 
 namespace {
@@ -134,7 +136,10 @@ int main(int argc, char** argv) {
   std::printf("  growth after the warm-up: %ld bytes, %.1f bytes a line\n", growth,
               after > 0 ? static_cast<double>(growth) / static_cast<double>(after) : 0.0);
   std::printf("  exit status %d, report %zu bytes with %zu testcases\n", status, xml.size(), testcases);
-  if (growth > kNoise + kBytesPerLine * after) {
+  if (process::kUnderAddressSanitizer) {
+    // The client is built as this soak is: AddressSanitizer's quarantine keeps what it frees.
+    std::printf("  memory check left to LeakSanitizer (AddressSanitizer build)\n");
+  } else if (growth > kNoise + kBytesPerLine * after) {
     std::printf("  FAILED: the client's memory grew with its lines\n");
     failed = true;
   }

@@ -32,17 +32,6 @@
 #include "sim_process.h"
 #include "ui/MUnit.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SOAK_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOAK_UNDER_ASAN 1
-#endif
-#endif
-#ifndef SOAK_UNDER_ASAN
-#define SOAK_UNDER_ASAN 0
-#endif
-
 namespace {
 
 using wire::HexByte;
@@ -206,7 +195,7 @@ int main(int argc, char** argv) {
     if (fdLast != fdFirst)
       return Fail("open descriptors went from " + std::to_string(fdFirst) + " to " + std::to_string(fdLast));
     // The log (emptied by each connect) is the only thing allowed to hold more; 64 KiB for the allocator.
-    if (!SOAK_UNDER_ASAN && heapLast > heapFirst + LogBytes() + 64 * 1024)
+    if (!process::kUnderAddressSanitizer && heapLast > heapFirst + LogBytes() + 64 * 1024)
       return Fail("heap in use grew from " + std::to_string(heapFirst) + " to " + std::to_string(heapLast) +
                   " bytes");
   }
@@ -218,7 +207,7 @@ int main(int argc, char** argv) {
       took, sessions, cycles, bills, roads[0], roads[1], roads[2], roads[3], logLines);
   std::printf("zanbrel-soak: descriptors %zu after the first session, %zu at the end, %zu at most\n", fdFirst,
               fdLast, fdMax);
-  if (SOAK_UNDER_ASAN) {
+  if (process::kUnderAddressSanitizer) {
     std::printf("zanbrel-soak: heap check left to LeakSanitizer (AddressSanitizer build)\n");
   } else {
     std::printf("zanbrel-soak: heap in use %zu bytes after the first session, %zu at the end, %zu at most\n",

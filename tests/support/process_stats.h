@@ -4,6 +4,8 @@
 //   OpenDescriptors  the open file descriptors (/proc/self/fd)
 //   ResidentBytes    resident memory (/proc/self/statm)
 //   HeapInUse        bytes the allocator has handed out and not had back (mallinfo2)
+//   kUnderAddressSanitizer  whether this build runs under AddressSanitizer, whose quarantine holds
+//                    freed memory on purpose: the heap and resident memory then say nothing of ours
 #pragma once
 
 #include <malloc.h>
@@ -14,7 +16,20 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANBREL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANBREL_UNDER_ASAN 1
+#endif
+#endif
+#ifndef ZANBREL_UNDER_ASAN
+#define ZANBREL_UNDER_ASAN 0
+#endif
+
 namespace process {
+
+inline constexpr bool kUnderAddressSanitizer = ZANBREL_UNDER_ASAN != 0;
 
 inline double CpuSeconds() {
   rusage usage{};
