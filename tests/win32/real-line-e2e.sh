@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # real-line-e2e.sh ZANBREL_CLI_EXE: zanbrel-cli.exe under Wine on one cell of the real-line grid:
 # id003-sim behind COM1 on a real line (1.146 ms a byte both ways) behind a USB adapter's 16 ms latency
-# timer, a device answering in 5 ms. The receive that waits for a frame's rest goes through kernel32's
+# timer, a device answering in 20 ms. The receive that waits for a frame's rest goes through kernel32's
 # ReadFile with a total timeout: every label, every channel and every log line exact, and the one
-# acknowledgement the Vend valid asked for.
+# acknowledgement the Vend valid asked for. 20 ms, not less: the version's last byte then reaches the
+# adapter 78 ms after the request began, so the read at 65 ms finds the answer begun but not whole
+# however late Wine's pause returns (a few ms), and the wait is always taken.
 #
 # Needs what scripts/test-windows prepares: WINEPREFIX (scripts/lib/wine.sh), DISPLAY, ZANBREL_SIM.
 set -uo pipefail
@@ -14,7 +16,7 @@ show_failure() {
   for f in out err cli-trace trace; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
-coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" --latency 16 --delay 5 2>"$work/sim.err"; }
+coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" --latency 16 --delay 20 2>"$work/sim.err"; }
 sim_pid=$SIM_PID
 read -r -t 10 _ <&"${SIM[0]}" || fail "the simulator did not start"
 
