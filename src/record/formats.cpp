@@ -58,6 +58,22 @@ std::string TraceHeldBack(const std::string& reason) { return "HELD BACK: " + re
 
 std::string TraceTaken() { return "TAKEN: the server takes requests again"; }
 
+std::string CsvLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    const std::string& field = fields[i];
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+      line += field;
+      continue;
+    }
+    line += '"';
+    for (const char c : field) line += c == '"' ? std::string("\"\"") : std::string(1, c);
+    line += '"';
+  }
+  return line + "\n";
+}
+
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason) {
   return "cannot open the " + std::string(what) + " file " + path + ": " + reason;
 }

@@ -15,6 +15,8 @@
 //   TraceRoundTrip "ROUND TRIP 30 ms: ...": a network port's round trip, measured at open
 //   TraceHeldBack "HELD BACK: <reason>", TraceTaken "TAKEN: ...": a network server that stopped taking
 //                requests, and took them again
+//   CsvLine      "1,2026-12-17 18:02:11.042,2,stacked,,412": fields joined by commas, one that holds a
+//                comma, a quote or a line end quoted (its quotes doubled); with its line end
 //   CannotOpen   "cannot open the WHAT file PATH: REASON", a record file refused at the start
 //   CannotWrite  "cannot write the WHAT file PATH: REASON", a record file's write that failed
 #pragma once
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace record {
 
@@ -38,11 +41,14 @@ std::string TraceRoundTrip(int ms);
 std::string TraceHeldBack(const std::string& reason);
 std::string TraceTaken();
 
-// The files' names in these texts: "log", "trace", "report", "capture".
+std::string CsvLine(const std::vector<std::string>& fields);
+
+// The files' names in these texts: "log", "trace", "report", "capture", "acceptance".
 inline constexpr const char* kLogFile = "log";
 inline constexpr const char* kTraceFile = "trace";
 inline constexpr const char* kReportFile = "report";
 inline constexpr const char* kCaptureFile = "capture";  // zanbrel-monitor's pcapng
+inline constexpr const char* kAcceptanceFile = "acceptance";
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);
 std::string CannotWrite(const char* what, const std::string& path, const std::string& reason);
 

@@ -22,6 +22,7 @@
 #include "app/client/report.h"
 #include "app/client/session.h"
 #include "child_process.h"
+#include "decode/notes.h"
 #include "host_frames.h"
 #include "log_lines.h"
 #include "main_window.h"
@@ -422,12 +423,30 @@ TEST_F(Client, TheReportAndTheSummaryCountTheBillsOfARoad) {
                         {"bills.rejected", "1"},
                         {"rejects.75", "1"},
                         {"failures.A2", "1"}};
+  // The notes' roads (decode/notes.h): four notes, three of them escrowed; the failure came while idling
+  // and is no note's.
+  const Named notes = {
+      {"notes", "4"},          {"notes.escrowed", "3"}, {"notes.stacked", "2"},
+      {"notes.returned", "1"}, {"notes.rejected", "1"}, {"notes.rejected.75", "1"},
+      {"notes.failed", "0"},   {"notes.cut", "0"},      {"notes.first_pass_percent", "75.0"}};
   Lines summary;
   for (const auto& [name, value] : counts) summary.push_back("# " + name + ": " + value);
   const std::string out = client.Out();
   const auto at = out.find("# bills.escrowed");
   ASSERT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(SplitLines(out.substr(at)), summary);
+  const Lines printed = SplitLines(out.substr(at));
+  ASSERT_GT(printed.size(), summary.size());
+  EXPECT_EQ(Lines(printed.begin(), printed.begin() + static_cast<std::ptrdiff_t>(summary.size())), summary);
+  // After the bills, the notes' figures: every one a "# name: value" line, the first ones as counted.
+  Named figures;
+  for (auto line = printed.begin() + static_cast<std::ptrdiff_t>(summary.size()); line != printed.end();
+       ++line) {
+    const auto colon = line->find(": ");
+    ASSERT_TRUE(line->rfind("# notes", 0) == 0 && colon != std::string::npos) << *line;
+    figures.emplace_back(line->substr(2, colon - 2), line->substr(colon + 2));
+  }
+  ASSERT_GE(figures.size(), notes.size());
+  EXPECT_EQ(Named(figures.begin(), figures.begin() + static_cast<std::ptrdiff_t>(notes.size())), notes);
 
   const ReadReport read(report);
   EXPECT_EQ(HoldsWhatJUnitReadersNeed(read, 9, 0),
@@ -436,6 +455,10 @@ TEST_F(Client, TheReportAndTheSummaryCountTheBillsOfARoad) {
   Named expected = {{"port", sim.LinkPath()}};
   expected.insert(expected.end(), kSimDevice.begin(), kSimDevice.end());
   expected.insert(expected.end(), counts.begin(), counts.end());
+  // The notes' figures as summary printed them (nothing moved after it), and the method.
+  expected.insert(expected.end(), figures.begin(), figures.end());
+  const Named method = decode::MethodLines();
+  expected.insert(expected.end(), method.begin(), method.end());
   expected.emplace_back("status", "0");
   const Named properties = read.Properties();
   ASSERT_EQ(properties.size(), expected.size() + 2);
@@ -1175,6 +1198,225 @@ TEST_P(ClientAndWindow, TheClientsOutputIsTheWindowsLogOnTheSameDeviceScript) {
   EXPECT_EQ(printed, logged);
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.back(), kIdling);
+}
+
+// The acceptance file read back: its header, then each line's fields.
+struct AcceptanceFile {
+  explicit AcceptanceFile(const std::string& path) {
+    const Lines lines = SplitLines(ReadFile(path));
+    if (lines.empty()) return;
+    header = lines[0];
+    for (auto line = lines.begin() + 1; line != lines.end(); ++line) {
+      Lines fields;
+      std::istringstream in(*line + ",");
+      for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+      notes.push_back(fields);
+    }
+  }
+  std::string header;
+  std::vector<Lines> notes;
+};
+
+const std::string kAcceptanceHeader =
+    "note,start,channel,outcome,reason,to_escrow_ms,to_decision_ms,to_credit_ms,to_ready_ms";
+
+// The simulator's own trace: the time of the first answer with status `code` at or after `from` (ms).
+double FirstAnswer(const std::vector<TraceLine>& trace, std::uint8_t code, double from) {
+  for (const TraceLine& line : trace)
+    if (line.who == "dev" && line.kind.empty() && line.bytes.size() > 2 && line.bytes[2] == code &&
+        line.ms >= from)
+      return line.ms;
+  ADD_FAILURE() << "no answer " << wire::HexByte(code) << "h after " << from;
+  return from;
+}
+
+// A run of notes with known outcomes on the simulator: stacked, returned by the host, rejected for two
+// reasons, inserted while inhibited, a failure in escrow, a port lost with a note in escrow. The
+// acceptance file has each note's road; its times are the simulator's own within the poll period; the
+// report has the counts, the first-pass rate, the percentiles and the method.
+TEST_F(Client, TheAcceptanceFileHoldsEachNotesRoadAsTheDeviceReportedIt) {
+  const std::string base = testing::TempDir() + "/client-acceptance-" + std::to_string(getpid());
+  const std::string csv = base + ".csv", report = base + ".xml";
+  std::remove(csv.c_str());
+  std::remove(report.c_str());
+  Program client(Args({"--acceptance", csv, "--report", report}));
+  client.Input(
+      "expect Escrow 15000\nstack1\nexpect Idling\n"
+      "expect Escrow 15000\nreturn\nexpect Idling\n"
+      "expect 17h+75h 15000\nexpect Idling\nexpect 17h+77h 15000\nexpect Idling\n"
+      "inhibit\nexpect 17h+79h 15000\nuninhibit\nexpect Idling\n"
+      "expect 49h+A2h 15000\nexpect Idling 15000\nexpect Never 60000\n");
+  // The simulator's part, each once the device idles again (or is inhibited) after the one before.
+  struct Step {
+    const std::string& after;
+    int count;
+    const char* command;
+  };
+  const std::string failure = logline::For(0x49, 0xA2);
+  const Step steps[] = {{kIdling, 1, "insert 2"},           {kIdling, 2, "insert 3"},
+                        {kIdling, 3, "reject 75"},          {kIdling, 4, "reject 77"},
+                        {logline::kInhibit, 1, "insert 1"}, {kIdling, 6, "insert 4"},
+                        {logline::Escrow(4), 1, "fail A2"}, {failure, 1, "clear"},
+                        {kIdling, 7, "insert 5"},           {logline::Escrow(5), 1, "unplug"}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(client.WaitForCount(step.after, step.count)) << step.command << "\n" << client.Out();
+    ASSERT_TRUE(sim.Send(step.command));
+  }
+  ASSERT_EQ(client.Wait(), cli::kExitPortLost) << client.Err();
+
+  const AcceptanceFile file(csv);
+  EXPECT_EQ(file.header, kAcceptanceHeader);
+  ASSERT_EQ(file.notes.size(), 7u) << ReadFile(csv);
+  // note, channel, outcome, reason; which times are there
+  const Lines expected[] = {{"1", "2", "stacked", "", "1111"},   {"2", "3", "returned", "", "1100"},
+                            {"3", "", "rejected", "75", "0000"}, {"4", "", "rejected", "77", "0000"},
+                            {"5", "", "rejected", "79", "0000"}, {"6", "4", "failed", "A2", "1000"},
+                            {"7", "5", "cut", "", "1000"}};
+  std::string before;
+  for (std::size_t i = 0; i < file.notes.size(); ++i) {
+    const Lines& note = file.notes[i];
+    SCOPED_TRACE("note " + std::to_string(i + 1));
+    ASSERT_EQ(note.size(), 9u);
+    EXPECT_EQ((Lines{note[0], note[2], note[3], note[4]}),
+              (Lines{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}));
+    EXPECT_TRUE(std::regex_match(note[1], kStamp)) << note[1];
+    EXPECT_LT(before, note[1]);
+    before = note[1];
+    for (std::size_t t = 0; t < 4; ++t) {
+      EXPECT_EQ(!note[5 + t].empty(), expected[i][4][t] == '1') << t;
+      if (!note[5 + t].empty()) {
+        EXPECT_TRUE(std::regex_match(note[5 + t], std::regex(R"(\d+)"))) << note[5 + t];
+      }
+    }
+  }
+
+  // The times against the simulator's trace, each answer stamped as it went out: within a poll period.
+  const std::vector<TraceLine> trace = sim.Trace();
+  const auto ms = [&file](std::size_t note, std::size_t time) {
+    return std::stod(file.notes[note][5 + time]);
+  };
+  constexpr double kPoll = 200;
+  double from = 0;
+  for (const std::size_t note : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}}) {
+    SCOPED_TRACE("note " + std::to_string(note + 1));
+    const double accepting = FirstAnswer(trace, 0x12, from);
+    const double escrow = FirstAnswer(trace, 0x13, accepting);
+    EXPECT_NEAR(ms(note, 0), escrow - accepting, kPoll);
+    if (note <= 1) {
+      const double decision = FirstAnswer(trace, 0x50, escrow);
+      EXPECT_NEAR(ms(note, 1), decision - escrow, kPoll);
+      if (note == 0) {
+        const double credit = FirstAnswer(trace, 0x15, decision);
+        const double ready = FirstAnswer(trace, 0x11, credit);
+        EXPECT_NEAR(ms(note, 2), credit - decision, kPoll);
+        EXPECT_NEAR(ms(note, 3), ready - credit, kPoll);
+      }
+    }
+    if (note == 6) break;  // the port lost: the device never idles again
+    from = FirstAnswer(trace, 0x11, escrow);
+    // Past the three rejects: each ends when the device idles again.
+    for (int reject = 0; note == 1 && reject < 3; ++reject)
+      from = FirstAnswer(trace, 0x11, FirstAnswer(trace, 0x17, from));
+  }
+
+  // The report: the counts per channel and in total, the rate over every insertion, the times' median
+  // and 95th percentile (of four values: the second and the fourth), and the method.
+  const Named properties = ReadReport(report).Properties();
+  const auto value = [&properties](const std::string& name) {
+    for (const auto& [key, said] : properties)
+      if (key == name) return said;
+    return std::string("(none)");
+  };
+  const Named counts = {{"notes", "7"},
+                        {"notes.escrowed", "4"},
+                        {"notes.stacked", "1"},
+                        {"notes.returned", "1"},
+                        {"notes.rejected", "3"},
+                        {"notes.rejected.75", "1"},
+                        {"notes.rejected.77", "1"},
+                        {"notes.rejected.79", "1"},
+                        {"notes.failed", "1"},
+                        {"notes.failed.A2", "1"},
+                        {"notes.cut", "1"},
+                        {"notes.first_pass_percent", "57.1"},
+                        {"notes.channel.02", "1"},
+                        {"notes.channel.02.stacked", "1"},
+                        {"notes.channel.03.returned", "1"},
+                        {"notes.channel.04.failed.A2", "1"},
+                        {"notes.channel.05.cut", "1"},
+                        {"notes.channel.01", "(none)"}};
+  for (const auto& [name, said] : counts) EXPECT_EQ(value(name), said) << name;
+  std::vector<int> toEscrow;
+  for (const std::size_t note : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}})
+    toEscrow.push_back(std::stoi(file.notes[note][5]));
+  std::sort(toEscrow.begin(), toEscrow.end());
+  EXPECT_EQ(value("notes.to_escrow_ms.median"), std::to_string(toEscrow[1]));
+  EXPECT_EQ(value("notes.to_escrow_ms.p95"), std::to_string(toEscrow[3]));
+  EXPECT_EQ(value("notes.to_credit_ms.median"), file.notes[0][7]);
+  EXPECT_EQ(value("notes.channel.03.to_decision_ms.p95"), file.notes[1][6]);
+  for (const auto& [name, said] : decode::MethodLines()) EXPECT_EQ(value(name), said) << name;
+  EXPECT_TRUE(PartsBeside(csv).empty());
+  std::remove(csv.c_str());
+  std::remove(report.c_str());
+}
+
+// The acceptance file as the report is: on a full disk said and lost (the run ends with 4, the report
+// says why); on SIGTERM written whole with the road on the way cut; a killed client leaves the file
+// before it as it was and nothing beside it.
+TEST(ClientAcceptance, IsWrittenWholeOrNotAtAll) {
+  {
+    SCOPED_TRACE("a full disk");
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    disk.Fill(0);
+    SimProcess sim;
+    const std::string csv = disk.Path("notes.csv");
+    const std::string report = testing::TempDir() + "/acceptance-full-" + std::to_string(getpid()) + ".xml";
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--acceptance", csv, "--report", report});
+    client.Input("sleep 300\nquit\n");
+    EXPECT_EQ(client.Wait(), cli::kExitRecordFailed);
+    const std::string said = "cannot write the acceptance file " + csv + ": " + std::strerror(ENOSPC);
+    EXPECT_EQ(client.Err(), "zanbrel-cli: " + said + "\n");
+    EXPECT_FALSE(std::ifstream(csv).good());
+    EXPECT_TRUE(PartsBeside(csv).empty());
+    EXPECT_EQ(HoldsWhatJUnitReadersNeed(ReadReport(report), 1, 0, 1), Lines{"session: " + said});
+    std::remove(report.c_str());
+  }
+  const std::string csv = testing::TempDir() + "/acceptance-end-" + std::to_string(getpid()) + ".csv";
+  {
+    SCOPED_TRACE("SIGTERM");
+    SimProcess sim;
+    std::remove(csv.c_str());
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--acceptance", csv});
+    client.Input("expect Escrow 15000\nstack2\nexpect Idling\nexpect Never 60000\n");
+    ASSERT_TRUE(client.WaitForOut(kIdling));
+    ASSERT_TRUE(sim.Send("insert 7"));
+    ASSERT_TRUE(client.WaitForCount(kIdling, 2));
+    ASSERT_TRUE(sim.Send("insert 8"));
+    ASSERT_TRUE(client.WaitForOut(logline::Escrow(8)));
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(), 128 + SIGTERM);
+    const AcceptanceFile file(csv);
+    EXPECT_EQ(file.header, kAcceptanceHeader);
+    ASSERT_EQ(file.notes.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ((Lines{file.notes[0][2], file.notes[0][3], file.notes[1][2], file.notes[1][3]}),
+              (Lines{"7", "stacked", "8", "cut"}));
+    EXPECT_TRUE(PartsBeside(csv).empty());
+  }
+  {
+    SCOPED_TRACE("killed");
+    SimProcess sim;
+    Program client({ZANBREL_CLI_PATH, "--port", sim.LinkPath(), "--acceptance", csv});
+    client.Input("expect Escrow 15000\nstack1\nexpect Never 60000\n");
+    ASSERT_TRUE(client.WaitForOut(kIdling));
+    ASSERT_TRUE(sim.Send("insert 1"));
+    ASSERT_TRUE(client.WaitForCount(kIdling, 2));
+    const std::string before = ReadFile(csv);
+    client.Kill();
+    EXPECT_EQ(ReadFile(csv), before);
+    EXPECT_TRUE(PartsBeside(csv).empty());
+  }
+  std::remove(csv.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Port, ClientAndWindow, testing::Values(false, true),

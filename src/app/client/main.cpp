@@ -1,6 +1,6 @@
 // zanbrel-cli: the window's logic on a console, for test rigs. See session.h.
 //
-//   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect]
+//   zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--acceptance FILE] [--reconnect]
 //   zanbrel-cli --help | --version | --list
 #include <cstdio>
 #include <iostream>
@@ -60,10 +60,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zanbrel-cli: %s\n", error.c_str());
     return cli::kExitCannotStart;
   }
-  record::WholeFile report;
-  if (!options.report.empty() && !report.Open(options.report, error, cli::kReportSpools)) {
-    std::fprintf(stderr, "zanbrel-cli: %s\n",
-                 record::CannotOpen(record::kReportFile, options.report, error).c_str());
+  // A file written whole at the end, asked for when its path is given; false when it cannot be.
+  const auto opens = [&error](record::WholeFile& file, const std::string& path, const char* what,
+                              std::size_t spools) {
+    if (path.empty() || file.Open(path, error, spools)) return true;
+    std::fprintf(stderr, "zanbrel-cli: %s\n", record::CannotOpen(what, path, error).c_str());
+    return false;
+  };
+  record::WholeFile report, acceptance;
+  if (!opens(report, options.report, record::kReportFile, cli::kReportSpools) ||
+      !opens(acceptance, options.acceptance, record::kAcceptanceFile, 1)) {
     recording.Discard();
     return cli::kExitCannotStart;
   }
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
   Application->CreateForm(Main);
   cli::Session session(*Main, std::cin, stdout, stderr);
   if (report.IsOpen()) session.ReportTo(report);
+  if (acceptance.IsOpen()) session.AcceptanceTo(acceptance);
   session.SetReconnect(options.reconnect);
   recording.OnFailure = [&session](const std::string& message) { session.RecordFailed(message); };
   recording.Attach(*Main);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <thread>
 
 #include "app/client/commands.h"
@@ -75,10 +76,15 @@ Session::Session(TMain& window, std::istream& in, std::FILE* out, std::FILE* err
         if (sinceExpect_.size() >= kExpectLooksBack) sinceExpect_.erase(sinceExpect_.begin());
         sinceExpect_.push_back(line);
       })),
-      counted_(decode::HearRows([this](const decode::AnswerRow& row) { tally_.Hear(row); })),
+      notes_([this](const decode::NoteRecord& note) { NoteEnded(note); }),
+      counted_(decode::HearRows([this](const decode::AnswerRow& row) {
+        tally_.Hear(row);
+        notes_.Hear(row, Clock::now());
+      })),
       lost_(window.ListenToPortLost([this](const std::string& port, const std::string& reason) {
         lostReason_ = port + ": " + reason;
         Note("Port lost: " + lostReason_);
+        CutRoad();
         portLost_ = true;
         nextTry_ = Clock::now() + kReconnectEvery;
       })),
@@ -95,6 +101,17 @@ void Session::ReportTo(record::WholeFile& file) {
   reportFile_ = &file;
   report_.start = std::chrono::system_clock::now();
 }
+
+void Session::AcceptanceTo(record::WholeFile& file) { acceptanceFile_ = &file; }
+
+void Session::NoteEnded(const decode::NoteRecord& note) {
+  if (acceptanceFile_ != nullptr &&
+      !acceptanceFile_->Spool(0, record::CsvLine(note.Fields(record::Stamp(note.start)))) && !recordFailed_)
+    RecordFailed(
+        record::CannotWrite(record::kAcceptanceFile, acceptanceFile_->Path(), acceptanceFile_->Failure()));
+}
+
+void Session::CutRoad() { notes_.Cut(Clock::now()); }
 
 void Session::RecordFailed(const std::string& message) {
   Complain(message);
@@ -212,15 +229,25 @@ void Session::WriteReport() {
     for (std::size_t n = 0; n < devices_.size(); ++n)
       AddDevice(report_.properties, "device." + std::to_string(n + 1) + ".", devices_[n]);
   for (auto& count : tally_.Now().Lines()) report_.properties.push_back(std::move(count));
+  for (auto& figure : notes_.Counts().Lines()) report_.properties.push_back(std::move(figure));
+  for (auto& said : decode::MethodLines()) report_.properties.push_back(std::move(said));
   report_.properties.emplace_back("status", std::to_string(status_));
   report_.ended = Verdict();
+  FinishFile(*reportFile_, record::kReportFile, report_.Texts());
+}
+
+void Session::FinishFile(record::WholeFile& file, const char* what, const std::vector<std::string>& texts) {
   std::string reason;
-  const bool saidBefore = !reportFile_->Failure().empty();
-  if (reportFile_->Finish(report_.Texts(), reason)) return;
-  if (!saidBefore) Complain(record::CannotWrite(record::kReportFile, reportFile_->Path(), reason));
-  // The report is lost: whatever the run was, its result is not there. An earlier failure keeps its own
+  const bool saidBefore = !file.Failure().empty();
+  if (file.Finish(texts, reason)) return;
+  const std::string said = record::CannotWrite(what, file.Path(), reason);
+  if (!saidBefore) Complain(said);
+  // The file is lost: whatever the run was, its result is not there. An earlier failure keeps its own
   // status.
-  if (status_ == kExitDone || status_ == kExitInputRefused) status_ = kExitRecordFailed;
+  if (status_ == kExitDone || status_ == kExitInputRefused) {
+    status_ = kExitRecordFailed;
+    endReason_ = said;
+  }
 }
 
 void Session::End(int status, const std::string& reason) {
@@ -232,6 +259,7 @@ void Session::End(int status, const std::string& reason) {
   for (std::size_t at; (at = endReason_.find('\n')) != std::string::npos;) endReason_.replace(at, 1, ": ");
   if (waiting_ == Waiting::Expect) Expected(ExpectRun::Ended::CutShort, Clock::now());
   if (window_.Connected) Click(window_.ConButton);
+  CutRoad();
   if (refused_ > 0) {
     const std::string said =
         std::to_string(refused_) + (refused_ == 1 ? " input line" : " input lines") + " refused";
@@ -246,6 +274,11 @@ void Session::End(int status, const std::string& reason) {
   if (recordFailed_ && (status_ == kExitDone || status_ == kExitInputRefused)) {
     status_ = kExitRecordFailed;
     endReason_ = recordFailure_;
+  }
+  // The acceptance file first, so that the report says when it was lost.
+  if (acceptanceFile_ != nullptr) {
+    const std::vector<std::string> columns(std::begin(decode::kNoteColumns), std::end(decode::kNoteColumns));
+    FinishFile(*acceptanceFile_, record::kAcceptanceFile, {record::CsvLine(columns), ""});
   }
   if (reportFile_ != nullptr) WriteReport();
   headless::Driver::Quit();
@@ -275,6 +308,7 @@ void Session::Connect(const Command&) {
 void Session::Disconnect(const Command&) {
   if (window_.Connected) {
     Click(window_.ConButton);
+    CutRoad();
   } else {
     Complain("disconnect: not connected");
   }
@@ -295,6 +329,7 @@ void Session::Expect(const Command& command) {
 
 void Session::Summary(const Command&) {
   for (const auto& [name, value] : tally_.Now().Lines()) Note(name + ": " + value);
+  for (const auto& [name, value] : notes_.Counts().Lines()) Note(name + ": " + value);
 }
 
 void Session::Quit(const Command&) { End(kExitDone); }

@@ -26,13 +26,17 @@
 // kExpectLooksBack of them; the display-free window's log keeps at most kLogKept lines (standard
 // output, the log file and the report have them all), so that a run of a week keeps its memory flat.
 //
-// The session counts the statuses the decoder acts on (decode/tally.h) from its start; `summary`
-// prints the counts, and the report holds them.
+// The session counts the statuses the decoder acts on (decode/tally.h) from its start, and follows each
+// note's road through them (decode/notes.h); `summary` prints the counts and the notes' figures, and the
+// report holds them with the method. A road on the way when the client disconnects or loses the port is
+// cut. With AcceptanceTo each note's road is a line of the acceptance file (CSV), spooled as it ends and
+// written whole at the end as the report is.
 //
 //   Exit...       the statuses the client ends with
 //   InputLines    the lines of an input stream, read on a thread of their own, which wakes the loop
 //   PrintPortList the port list for --list
-//   Session       Run the session to its end; its status. ReportTo: the file the report goes to.
+//   Session       Run the session to its end; its status. ReportTo: the file the report goes to;
+//                 AcceptanceTo: the file the notes' roads go to.
 //                 Press, Connect, Disconnect, Sleep, Expect, Summary, Quit: what the commands do (the
 //                 command table's actions)
 //   StopOnSignal  the signal handler's side: StopSignal is the signal that came, 0 while none did
@@ -50,6 +54,7 @@
 #include "app/client/report.h"
 #include "app/common/options.h"
 #include "base/listeners.h"
+#include "decode/notes.h"
 #include "decode/tally.h"
 #include "platform/forms/headless/headless_backend.h"
 #include "record/whole_file.h"
@@ -106,6 +111,9 @@ class Session : public headless::Driver {
   // The session's report goes to `file` (open) when it ends: the lines the log gains and the expects
   // from now on.
   void ReportTo(record::WholeFile& file);
+  // Each note's road goes to `file` (open, one spool) as a line of CSV as it ends; the file is written
+  // whole when the session ends.
+  void AcceptanceTo(record::WholeFile& file);
   // Runs the window's logic on the session's loop until the session ends; its status.
   int Run();
   // A lost port is tried again every second instead of ending the session (--reconnect).
@@ -145,6 +153,13 @@ class Session : public headless::Driver {
   // An expect is over: the report's testcase.
   void Expected(ExpectRun::Ended ended, Clock::time_point now);
   void WriteReport();
+  // A note's road has ended: its line in the acceptance file.
+  void NoteEnded(const decode::NoteRecord& note);
+  // A road on the way ends as cut: the client let go of the device.
+  void CutRoad();
+  // Puts a whole file in place with `texts` around its spools; when that fails, says so (unless a spool
+  // write was said already) and, for a run that went well, ends with kExitRecordFailed.
+  void FinishFile(record::WholeFile& file, const char* what, const std::vector<std::string>& texts);
   // The one way the session ends: the status, a disconnect when connected, the report, the end of the
   // loop.
   void End(int status, const std::string& reason = "");
@@ -159,8 +174,10 @@ class Session : public headless::Driver {
   InputLines input_;
   base::Subscription printed_;
   decode::Tally tally_;
+  decode::NoteRoads notes_;
   base::Subscription counted_;
   record::WholeFile* reportFile_ = nullptr;
+  record::WholeFile* acceptanceFile_ = nullptr;
   RunReport report_;
   std::vector<DeviceData>
       devices_;  // each device the run read, in turn; one after another only when it differs

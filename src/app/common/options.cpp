@@ -36,6 +36,10 @@ const OptionRow kOptions[] = {
     {"--report", nullptr, "FILE",
      "write the run as a JUnit XML file to FILE when the client ends: the device,\nthe bills counted, each expect, the log",
      false, true, false, false, [](Options& o, const std::string& v) { o.report = v; }},
+    {"--acceptance", nullptr, "FILE",
+     "write each note's road as CSV to FILE when the client ends: its start, channel,\noutcome, reason and "
+     "times (docs/acceptance.md)",
+     false, true, false, false, [](Options& o, const std::string& v) { o.acceptance = v; }},
     {"--reconnect", nullptr, nullptr,
      "when the port is lost (the adapter pulled), try it again every second and\nconnect again once it is back, instead of ending with 3",
      false, true, false, false, [](Options& o, const std::string&) { o.reconnect = true; }, true},

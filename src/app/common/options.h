@@ -3,8 +3,8 @@
 // manual pages to the table all read it.
 //
 //   zanbrel      [--port PORT] [--log FILE] [--trace FILE] | --help | --version
-//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect] | --help | --version
-//                | --list
+//   zanbrel-cli  --port PORT [--log FILE] [--trace FILE] [--report FILE] [--acceptance FILE] [--reconnect]
+//                | --help | --version | --list
 //   zanbrel-monitor  [--host PORT] [--device PORT] [--from-trace FILE] [--log FILE] [--pcap FILE]
 //                    [--reconnect] | --help | --version
 //
@@ -28,6 +28,7 @@ struct Options {
   std::string trace;       // empty: no trace file
   std::string port;        // the client's port; the window's choice at the start (empty: as always)
   std::string report;      // the client's --report; empty: no report
+  std::string acceptance;  // the client's --acceptance: each note's road as CSV; empty: none
   bool reconnect = false;  // the client's --reconnect: a lost port is tried again every second
   bool help = false;
   bool version = false;
