@@ -1,5 +1,6 @@
 // The answer decoder on a real pseudo-terminal, the test playing the device.
 #include "decode/decoder.h"
+#include "decode/notes.h"
 #include "decode/tally.h"
 
 #include <cstring>
@@ -167,6 +168,32 @@ TEST_F(Decoder, TheTallyCountsTheBillsFromTheRowsTheDecoderActedOn) {
                                                   {"bills.stacked", "0"},
                                                   {"bills.returned", "0"},
                                                   {"bills.rejected", "0"}}));
+}
+
+// The notes' roads hear the same rows: a road's statuses each reported again around a damaged answer
+// make one note, with its outcome, as the device reported it once.
+TEST_F(Decoder, TheNotesRoadsAreTheRowsTheDecoderActedOnEachStepOnce) {
+  Lines notes;
+  decode::NoteRoads roads([&notes](const decode::NoteRecord& note) {
+    const std::vector<std::string> fields = note.Fields("");
+    notes.push_back(fields[0] + " " + fields[2] + " " + fields[3] + " " + fields[4]);
+  });
+  const base::Subscription heard =
+      decode::HearRows([&roads](const decode::AnswerRow& row) { roads.Hear(row, decode::NoteClock::now()); });
+  const Bytes damaged = Frame({0x05});
+  const Bytes road[] = {
+      // Stacked on channel 3, each status again after a damaged answer.
+      Frame({0x11}), Frame({0x12}), damaged, Frame({0x12}), Frame({0x13, 0x63}), damaged, Frame({0x13, 0x63}),
+      Frame({0x14}), damaged, Frame({0x14}), Frame({0x16}), damaged, Frame({0x16}), Frame({0x11}), damaged,
+      Frame({0x11}),
+      // Rejected for 78h, the reject again after a damaged answer; a failure while idling is no note.
+      Frame({0x12}), Frame({0x17, 0x78}), damaged, Frame({0x17, 0x78}), Frame({0x11}), Frame({0x49, 0xA2}),
+      Frame({0x11}),
+      // Returned from channel 6, reset on the way back to Idling.
+      Frame({0x12}), Frame({0x13, 0x66}), Frame({0x18}), damaged, Frame({0x18}), Frame({0x1B})};
+  for (const Bytes& answer : road) Poll(answer);
+  EXPECT_EQ(notes, (Lines{"1 3 stacked ", "2  rejected 78", "3 6 returned "}));
+  EXPECT_EQ(roads.Counts().total.notes, 3);
 }
 
 TEST_F(Decoder, TheFirstByteIsTheLengthThatDecidesWhatIsTested) {
