@@ -1121,7 +1121,8 @@ TEST(ProgramStart, HelpVersionAndARefusedFileNeedNoDisplay) {
       {{ZANBREL_CLI_PATH, "--version"}, 0, "zanbrel-cli 1.0.0\n", ""},
       {{ZANBREL_CLI_PATH, "--help"},
        0,
-       "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--reconnect]\n",
+       "Usage: zanbrel-cli --port PORT [--log FILE] [--trace FILE] [--report FILE] [--acceptance FILE] "
+       "[--reconnect]\n",
        ""},
       {{ZANBREL_CLI_PATH, "--list"}, 0, "COM1\t\nCOM2\t\n", ""},
   };

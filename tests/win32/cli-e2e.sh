@@ -5,8 +5,10 @@
 # that waits for the bill in escrow, stacks it and expects Stacked, with --log and --trace; its output,
 # its files (LF line ends; the log's name is Cyrillic with a space, which only the Unicode command line
 # carries whole) and its status; its --report (a Cyrillic name too) replaces the report before it, whole,
-# and counts the bill. Then the device unplugged under the client: status 3, the loss said; a log on a
-# full disk: status 4 and the reason Linux gives; record files named after Windows' devices refused; a port that is not there: status 2 and the window's
+# and counts the bill; its --acceptance replaces the file before it the same way, with the bill's road.
+# Then the device unplugged under the client: status 3, the loss said; a log on a full disk: status 4
+# and the reason Linux gives; record files named after Windows' devices refused; a port that is not
+# there: status 2 and the window's
 # message.
 # --version of both: the client prints it, the window program shows it in a message box and opens no
 # window; a record file it cannot open is a message box too, and status 2.
@@ -18,7 +20,7 @@ exe=$2
 name=cli-e2e
 . "$(dirname "$0")/e2e-common.sh"
 show_failure() {
-  for f in out err trace "журнал стенда.txt" "отчёт линии.xml"; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
+  for f in out err trace "журнал стенда.txt" "отчёт линии.xml" "купюры линии.csv"; do echo "--- $f"; cat "$work/$f" 2>/dev/null; done
 }
 
 coproc SIM { exec "$ZANBREL_SIM" --link "$ZANBREL_WINE_COM1" --trace "$work/trace" 2>"$work/sim.err"; }
@@ -53,8 +55,11 @@ trace_win=$(winepath -w "$work/cli-trace")
 report_file="$work/отчёт линии.xml"
 echo "the run before" >"$report_file"
 report_win=$(winepath -w "$report_file")
+notes_file="$work/купюры линии.csv"
+echo "the run before" >"$notes_file"
+notes_win=$(winepath -w "$notes_file")
 # The device takes a bill once the client has seen it idle.
-on_com1 "$work/rig" --log "$log_win" --trace "$trace_win" --report "$report_win"
+on_com1 "$work/rig" --log "$log_win" --trace "$trace_win" --report "$report_win" --acceptance "$notes_win"
 echo "insert 2" >&"${SIM[1]}"
 ended 0 "after the rig script"
 grep -qx '# Boot: B102' "$work/out" || fail "no boot version after the connect"
@@ -77,6 +82,14 @@ grep -q '<property name="bills.stacked.channel.02" value="1"/>' "$report_file" |
 grep -q '<testcase classname="zanbrel-cli" name="expect Stacked" time="[0-9.]*"/>' "$report_file" ||
   fail "the report holds no expect Stacked that passed"
 grep -q $'\r' "$report_file" && fail "the report has CR LF line ends"
+# The acceptance file replaced the one before the same way: its header and the bill's road, stacked on
+# channel 2 (the run quit before the device was ready again).
+compgen -G "$notes_file.*" >/dev/null && fail "the acceptance file's part or spool files were left"
+[ "$(head -1 "$notes_file")" = "note,start,channel,outcome,reason,to_escrow_ms,to_decision_ms,to_credit_ms,to_ready_ms" ] ||
+  fail "the acceptance file's header is not as expected"
+[ "$(wc -l <"$notes_file")" -eq 2 ] || fail "the acceptance file does not hold one note"
+grep -qx '1,[0-9-]* [0-9:.]*,2,stacked,,[0-9]*,[0-9]*,[0-9]*,' "$notes_file" || fail "the acceptance file's note is not as expected"
+grep -q $'\r' "$notes_file" && fail "the acceptance file has CR LF line ends"
 
 # A pulled adapter: the device gone while the client polls it. Said on standard output, the window's
 # message on standard error, and status 3 within a second or so; the trace ends with the loss.
