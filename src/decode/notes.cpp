@@ -42,11 +42,14 @@ const char* OutcomeName(Outcome outcome) {
 
 // The nearest rank: the smallest value with at least `percent` of the values at or below it (the
 // median of an even count is the lower middle one). Empty when nothing was heard.
-std::string Percentile(std::vector<int> values, int percent) {
-  if (values.empty()) return "";
-  std::sort(values.begin(), values.end());
-  const std::size_t rank = (values.size() * static_cast<std::size_t>(percent) + 99) / 100;
-  return std::to_string(values[std::max<std::size_t>(rank, 1) - 1]);
+std::string Percentile(const std::map<int, int>& counts, int percent) {
+  long long all = 0;
+  for (const auto& [value, count] : counts) all += count;
+  const long long rank = std::max<long long>((all * percent + 99) / 100, 1);
+  long long seen = 0;
+  for (const auto& [value, count] : counts)
+    if ((seen += count) >= rank) return std::to_string(value);
+  return "";
 }
 
 void AddGroup(Named& lines, const std::string& prefix, const NoteCounts::Group& group, bool firstPass) {
@@ -94,7 +97,7 @@ void Count(NoteCounts::Group& group, const NoteRecord& note) {
   }
   const std::optional<int>* times[] = {&note.toEscrow, &note.toDecision, &note.toCredit, &note.toReady};
   for (std::size_t t = 0; t < group.times.size(); ++t)
-    if (*times[t]) group.times[t].push_back(**times[t]);
+    if (*times[t]) ++group.times[t][**times[t]];
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ inline constexpr const char* kNoteColumns[] = {"note",           "start",       
 struct NoteCounts {
   struct Group {
     int notes = 0, escrowed = 0, stacked = 0, returned = 0, rejected = 0, failed = 0, cut = 0;
-    std::map<int, int> rejects, failures;   // by code
-    std::array<std::vector<int>, 4> times;  // to escrow, decision, credit, ready: each heard, in ms
+    std::map<int, int> rejects, failures;  // by code
+    // To escrow, decision, credit, ready: how many notes had each value (ms). The values fall on the
+    // poll grid, so the maps stay small however long the run: its memory does not grow with the notes.
+    std::array<std::map<int, int>, 4> times;
   };
   Group total;
   std::array<Group, answer::kChannelCount> channels;  // [0] is channel 1: the notes escrowed on it
