@@ -16,6 +16,7 @@ namespace {
 const char* const kConnectFailed = "Ошибка подключения!!!";
 const char* const kDisconnectFailed = "Ошибка отключения!!!";
 const char* const kPortLost = "Порт потерян!!!";
+const char* const kServerNotTaking = "Сервер не принимает запросы!!!";
 
 // Where a control lies within its parent and how large it is, in pixels, as the window was designed.
 struct At {
@@ -63,6 +64,11 @@ TMain::TMain(TComponent* owner) : TForm(owner), TLinkState{} {
   // acknowledgement is a frame too, and its reply replaces the answer).
   counting_ = devlink::TapLine([this](devlink::Direction direction, const Byte*, std::size_t count) {
     arrived_ = direction == devlink::Direction::Sent ? 0 : arrived_ + static_cast<int>(count);
+  });
+  // The link says it once when it begins holding requests back, and again only after the server took
+  // them once more.
+  heldBackHeard_ = devlink::TapNotes([this](const devlink::LinkNote& note) {
+    if (note.kind == devlink::LinkNote::kHeldBack) heldBack_ = note.reason;
   });
   Name = "Main";
   SetCaption("Zanbrel");
@@ -164,6 +170,13 @@ bool TMain::LosePortWhenGone() {
   portLost_.Notify(ComboBox1->Text(), reason);
   ShowMessage(std::string(kPortLost) + "\n" + portDevice_ + ": " + reason);
   return true;
+}
+
+void TMain::SayHeldBack() {
+  if (heldBack_.empty()) return;
+  const std::string reason = std::move(heldBack_);
+  heldBack_.clear();
+  ShowMessage(std::string(kServerNotTaking) + "\n" + portDevice_ + ": " + reason);
 }
 
 void TMain::FormCreate(TObject*) { Connected = false; }
@@ -281,6 +294,7 @@ void TMain::Connect() {
     ReceiveAndDecode();
 
     if (LosePortWhenGone()) return;
+    SayHeldBack();
     Timer1->SetEnabled(true);
   } catch (...) {
     ShowMessage(kConnectFailed);
@@ -303,7 +317,7 @@ void TMain::Command(const StoredFrame& frame) {
   SendFrame(frame);
   ClearExchangeBuffer();
   ReceiveAndDecode();
-  LosePortWhenGone();
+  if (!LosePortWhenGone()) SayHeldBack();
 }
 
 void TMain::Timer1Timer(TObject*) { Command(StatusRequest); }

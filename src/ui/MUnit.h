@@ -9,6 +9,8 @@
 // devlink::PortLost) is disconnected by the window itself as Disconnect does, once the exchange is
 // over, without another frame; the log keeps what it has, a message box names the port and the
 // reason, and whoever listens (the trace, the client) hears of it. A silent device is not a lost port.
+// A network server that stops taking requests (the link holds them back instead of queueing them) is
+// said once in a message box, after the exchange, until it takes them again.
 //
 // The port list offers COM1 and COM2, then the machine's serial ports (ListPorts), read again each
 // time the operator opens the list: a port plugged in since appears, one pulled out goes, and the
@@ -149,6 +151,9 @@ class TMain : public TForm, public TLinkState {
   DeviceData device_;
   int arrived_ = 0;  // bytes the port returned since the last frame went out
   base::Subscription counting_;
+  std::string heldBack_;  // why the link began holding requests back, until it is said
+  base::Subscription heldBackHeard_;
+  void SayHeldBack();
   base::Listeners<const std::string&, const std::string&> portLost_;
   std::string givenPort_;  // ChoosePort's item, kept in the list when not a listed one
 };

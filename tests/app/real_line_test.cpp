@@ -204,8 +204,8 @@ TEST(RealLineBeyondTheBound, AnAnswerLaterThanThePauseIsReadByTheNextReceive) {
 
 // A network server that stops reading (its socket takes the bytes, the server never reads them) or
 // stops answering, in the middle of a connect: the client never blocks, finishes the connect with
-// what came, says once that the server takes nothing, holds its requests back instead of queueing
-// them, and ends on `quit` at once.
+// what came, says once that the server takes nothing (its `# Server:` line, and the window's message
+// box), holds its requests back instead of queueing them, and ends on `quit` at once.
 TEST(RealLineServer, AServerThatStopsMidConnectBlocksNothingAndIsSaidOnce) {
   for (const bool answering : {false, true}) {
     SCOPED_TRACE(answering ? "stops answering" : "stops reading");
@@ -236,6 +236,10 @@ TEST(RealLineServer, AServerThatStopsMidConnectBlocksNothingAndIsSaidOnce) {
     const std::string out = client.Out();
     EXPECT_EQ(out.find("# Server: the server takes nothing"),
               out.rfind("# Server: the server takes nothing"));
+    // The window's message box, which the client writes on standard error, once too.
+    const std::string said = "Сервер не принимает запросы!!!\n" + relay.Name() + ": the server takes nothing";
+    EXPECT_NE(client.Err().find(said), std::string::npos) << client.Err();
+    EXPECT_EQ(client.Err().find(said), client.Err().rfind(said)) << client.Err();
   }
 }
 
