@@ -65,6 +65,8 @@ TEST(NetworkPortName, EachRefusedNameSaysWhatIsWrong) {
       {"rfc2217://", net::kErrorBadAddress},
       {"rfc2217://:4001", net::kErrorBadAddress},
       {"rfc2217://[127.0.0.1]:4001", net::kErrorBadAddress},
+      {"rfc2217:kiosk-7:4001", net::kErrorBadAddress},  // the scheme without its slashes
+      {"RFC2217:/kiosk-7:4001", net::kErrorBadAddress},
       {"RFC2217://kiosk-7:4001", 0},
       {"Rfc2217://[::1]:4001", 0},
   };

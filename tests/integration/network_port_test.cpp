@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
@@ -76,6 +77,19 @@ TEST_F(NetworkPort, ABillsRoadGoesThroughTheServer) {
   for (const std::string& t : taps)
     if (t.rfind("TX ", 0) == 0) sent.push_back(t.substr(3));
   EXPECT_EQ(sent, sim.HostFrames());
+}
+
+// COM1 standing for a network port (ZANBREL_COM1=rfc2217://HOST:PORT) is that port, as if its name
+// had been chosen: a bill's road through the server. The item chosen stays COM1.
+TEST_F(NetworkPort, COM1StandingForANetworkPortIsThatPort) {
+  ASSERT_EQ(setenv("ZANBREL_COM1", server.Name().c_str(), 1), 0);
+  Main->ChoosePort("COM1");
+  ASSERT_EQ(Main->ComboBox1->Text(), "COM1");
+  EXPECT_TRUE(ConnectAndStackABill(sim, pacer));
+  unsetenv("ZANBREL_COM1");
+  EXPECT_TRUE(Application->UnshownMessages.empty());
+  EXPECT_EQ(Main->Label4->Caption(), "B102");
+  EXPECT_EQ(SpeedOf(sim.DevicePath()), speed_t{B9600});
 }
 
 TEST_F(NetworkPort, TheServerAppliesTheLineSettingsAndReportsThem) {
@@ -285,6 +299,22 @@ TEST(NetworkPortOpen, EachFailureSaysWhyAndTheWindowStaysIdle) {
       {unset.Name(), "the server did not apply 9600 8E1 (it did not answer)"},
       {elsewhere.Name(), "the server did not apply 9600 8E1 (it answered 19200 8N1)"},
   };
+  // COM1 standing for a network name written without the scheme's slashes: the network port's reason,
+  // not the "no such device" of a path.
+  ASSERT_EQ(setenv("ZANBREL_COM1", "rfc2217:127.0.0.1:4001", 1), 0);
+  Application->UnshownMessages.clear();
+  Application->CreateForm(Main);
+  Main->ChoosePort("COM1");
+  Main->ConButton->Click();
+  unsetenv("ZANBREL_COM1");
+  EXPECT_FALSE(Main->Connected);
+  ASSERT_EQ(Application->UnshownMessages.size(), 1u);
+  EXPECT_EQ(
+      Application->UnshownMessages[0].text,
+      "Ошибка подключения!!!\nrfc2217:127.0.0.1:4001: not a network port (rfc2217://HOST:PORT, [IPv6]:PORT)");
+  delete Main;
+  Main = nullptr;
+
   for (const Case& c : cases) {
     Application->UnshownMessages.clear();
     Application->CreateForm(Main);

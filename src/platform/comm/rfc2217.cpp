@@ -28,16 +28,30 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-bool IsRemoteName(const std::string& name) {
-  // The scheme in any case, as a URL's is: "RFC2217://" is the same port.
-  if (name.size() < sizeof kScheme - 1) return false;
-  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
+namespace {
+
+// Whether `name` begins with the first `length` characters of the scheme, in any case.
+bool BeginsWithScheme(const std::string& name, std::size_t length) {
+  if (name.size() < length) return false;
+  for (std::size_t i = 0; i < length; ++i)
     if (std::tolower(static_cast<unsigned char>(name[i])) != kScheme[i]) return false;
   return true;
 }
 
+// "rfc2217:", the scheme without its slashes.
+constexpr std::size_t kSchemeName = sizeof "rfc2217:" - 1;
+
+}  // namespace
+
+bool IsRemoteName(const std::string& name) {
+  // The scheme in any case, as a URL's is: "RFC2217://" is the same port. A name that has the scheme
+  // but not its slashes ("rfc2217:kiosk-7:4001", as a technician may type it) is a network port's
+  // name written wrong, not a device's path, and its open says so.
+  return BeginsWithScheme(name, kSchemeName);
+}
+
 DWORD AddressError(const std::string& name, Address& address) {
-  if (!IsRemoteName(name)) return net::kErrorBadAddress;
+  if (!BeginsWithScheme(name, sizeof kScheme - 1)) return net::kErrorBadAddress;
   const std::string rest = name.substr(sizeof kScheme - 1);
   std::string host, port;
   if (!rest.empty() && rest[0] == '[') {

@@ -18,8 +18,8 @@
 //   AddressError           0 for such a name, else what is wrong with it (port_errors.h: no port number,
 //                          one out of 1 to 65535 or not a number, a path after it, IPv6 without
 //                          brackets, any other malformed name)
-//   IsRemoteName           the name begins "rfc2217://", in any case (a malformed one too: the open says
-//                          why)
+//   IsRemoteName           the name begins "rfc2217:", in any case (a malformed one too, such as one
+//                          without the slashes: the open says why)
 //   Telnet                 one connection's protocol state
 //     Start                what the client says first
 //     Escape               serial bytes as they go on the connection
