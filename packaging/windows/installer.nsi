@@ -9,8 +9,8 @@
 ;   ZANBREL_OUT    the installer to write
 ; scripts/windows-installer makes all four.
 ;
-; `/S` installs silently, `/D=FOLDER` (the last argument, unquoted) installs elsewhere; the uninstaller
-; takes `/S` too. The same input gives the same bytes: no file time is stored (SetDateSave off) and
+; `/S` installs silently, `/D=FOLDER` (the last argument, unquoted) installs elsewhere; a `/D=` that is
+; quoted or not last, which NSIS would pass over, is refused (.onInit). The uninstaller takes `/S` too. The same input gives the same bytes: no file time is stored (SetDateSave off) and
 ; nothing here reads the clock.
 
 !include "${ZANBREL_FACTS}"
@@ -54,6 +54,38 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence, ${ZANBREL_PUBLISHER}"
 ; The pages in the language of the user's Windows when it is one of these, else in English.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Russian"
+
+; NSIS reads /D= only as the last argument and unquoted, and takes it out of the command line when it
+; does: one still there was passed over, and the installer would go into Program Files instead of the
+; folder asked for. It stops with status 2 and says why: in a box, or, silent, on standard error (the
+; console it was started from).
+Function .onInit
+  ${GetParameters} $R0
+  StrLen $R1 $R0
+  StrCpy $R2 0
+  look:
+    IntCmp $R2 $R1 taken 0 taken
+    StrCpy $R3 $R0 3 $R2
+    ; StrCmp ignores case: a "/d=", which NSIS does not read either, is refused too.
+    StrCmp $R3 "/D=" refuse
+    IntOp $R2 $R2 + 1
+    Goto look
+  refuse:
+    StrCpy $R4 "Zanbrel setup: the folder of /D= is not taken: /D= must be the last argument, unquoted, spaces and all (/S /D=C:\Bench Tools\Zanbrel). Nothing was installed."
+    IfSilent 0 box
+      System::Call 'kernel32::AttachConsole(i -1)'
+      System::Call 'kernel32::GetStdHandle(i -12) p .r0'
+      StrLen $R5 $R4
+      IntOp $R5 $R5 + 2
+      System::Call 'kernel32::WriteFile(p r0, m "$R4$\r$\n", i R5, *i 0, p 0)'
+      Goto stop
+    box:
+      MessageBox MB_ICONSTOP|MB_OK "$R4"
+    stop:
+      SetErrorLevel 2
+      Quit
+  taken:
+FunctionEnd
 
 ; The files, one list for both directions: the installer puts each in place, the uninstaller removes
 ; exactly these.

@@ -13,6 +13,9 @@
 #     gone; in the Temp folder only the copy of the uninstaller that ran is left, and Windows is told to
 #     remove it at the next restart (PendingFileRenameOperations), as NSIS's uninstallers do
 #
+# Then a quoted `"/D=C:\Bench Tools\Zanbrel"`, which NSIS would pass over: the installer must end with 2,
+# say why on standard error and install nothing.
+#
 # Ends with 0 when every check passed; says each failed check on standard error.
 set -uo pipefail
 setup=$1
@@ -161,5 +164,15 @@ check_install() {
 
 check_install 'C:\Program Files\Zanbrel' /S
 check_install 'C:\Bench Zanbrel' /S '/D=C:\Bench Zanbrel'
+
+# A quoted /D= (one argument holding a space, which Wine quotes as a console would): refused.
+before=$(snapshot)
+wine "$setup" /S '/D=C:\Bench Tools\Zanbrel' >"$work/setup.out" 2>&1
+status=$?
+[ "$status" -eq 2 ] && ok "a quoted /D= ended with 2" || fail "a quoted /D= ended with $status"
+grep -q -F "/D= must be the last argument, unquoted" "$work/setup.out" && ok "a quoted /D= says why" ||
+  fail "a quoted /D= did not say why: $(cat "$work/setup.out")"
+drive_c_is "$before" && [ -z "$(entry)" ] && ok "a quoted /D= installed nothing" ||
+  fail "a quoted /D= put on drive C: $(comm -13 <(echo "$before") <(snapshot) | tr '\n' ' ')"
 
 [ "$failures" -eq 0 ]
