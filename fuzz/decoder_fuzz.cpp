@@ -4,8 +4,10 @@
 // (ReadFile hands out the fuzzer's bytes, Sleep returns at once). Each input is a list of exchanges,
 // each of the three patterns the tool uses (plus a bare receive), with the bytes that arrive before
 // each read; a receive takes at most 255 of them, lands them from byte 0 on whatever the buffer held,
-// and leaves the rest on the line for the next one. A Vend valid answer makes the decoder acknowledge
-// and nest, so its SendFrame, clear and nested receive run too, as deep as the answers drive them.
+// and leaves the rest on the line for the next one. A receive whose read begins a frame that is not
+// whole reads once more for the missing bytes (the next arrival stands for what came during the
+// wait). A Vend valid answer makes the decoder acknowledge and nest, so its SendFrame, clear and
+// nested receive run too, as deep as the answers drive them.
 //
 // Besides what the sanitizers catch, each exchange is checked against a model of the decoder written
 // here from its description, fed with exactly what each read handed out: the same reads in the same
@@ -53,6 +55,7 @@ struct Model {
   const std::vector<Chunk>* reads = nullptr;
   std::size_t nextRead = 0;
   bool ranOut = false;
+  bool overread = false;  // a frame's rest took more than the frame was missing
 
   void Send(const StoredFrame& frame) {
     const Byte n = frame.bytes[0];
@@ -68,6 +71,18 @@ struct Model {
     }
     const Chunk& got = (*reads)[nextRead++];
     std::copy(got.begin(), got.end(), buffer);
+    // A read that begins a frame (FCh, a length byte of 5 or more) with fewer bytes than that length
+    // says is followed by one more read for the missing bytes, landing right after them.
+    const std::size_t received = got.size();
+    if (received >= 2 && buffer[0] == 0xFC && buffer[1] >= 5 && buffer[1] > received) {
+      if (nextRead >= reads->size()) {
+        ranOut = true;
+        return;
+      }
+      const Chunk& rest = (*reads)[nextRead++];
+      if (rest.size() > buffer[1] - received) overread = true;
+      std::copy(rest.begin(), rest.end(), buffer + received);
+    }
     const bool same = buffer[0] == previous[0] && std::memcmp(buffer + 1, previous + 1, buffer[0]) == 0;
     if (!same) {
       for (const decode::AnswerRow& row : decode::AnswerTable) {
@@ -155,15 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
 
-    // The nesting bound: one receive, and at most one more for each acknowledgement allowed.
+    // The nesting bound: one receive, and at most one more for each acknowledgement allowed; each
+    // receive reads once, or twice when it waited for the rest of a frame it had begun.
     const std::size_t reads = fuzzport::Reads().size() - readsBefore;
-    if (reads < 1 || reads > 1 + static_cast<std::size_t>(decode::kMaxAckNesting))
+    if (reads < 1 || reads > 2 * (1 + static_cast<std::size_t>(decode::kMaxAckNesting)))
       Finding("the number of receives in one exchange is out of bounds", exchange);
     // Each run logs at most the row it matched and, after its nested run, one row after the Vend valid row.
     if (static_cast<std::size_t>(log.Count()) - linesBefore > 2 * reads)
       Finding("one exchange added more lines than its receives can give", exchange);
     if (model.ranOut || model.nextRead != fuzzport::Reads().size())
       Finding("the decoder read a different number of times than it should", exchange);
+    if (model.overread) Finding("a frame's rest took more bytes than the frame was missing", exchange);
     if (fuzzport::LargestAsk() > devlink::kReceiveMaxBytes)
       Finding("a receive asked for more than 255 bytes", exchange);
     if (log.Lines().size() != model.log.size() ||
