@@ -300,7 +300,7 @@ TEST_F(Window, TheDevicesDataIsKeptOnceAndShownFromIt) {
   EXPECT_EQ(device.channels, channels);
   EXPECT_EQ(Channels(),
             (Lines{"01 - 10", "02 - 50", "03 - 100", "04 - ?", "05 - ?", "06 - ?", "07 - ?", "08 - ?"}));
-  // A silent device: the versions are not answered (the label shows the request's bytes, as specified).
+  // A silent device: the versions are not answered (the label shows the request's bytes still in the buffer).
   Main->ConButton->Click();
   script.silent = true;
   Main->ConButton->Click();
