@@ -490,6 +490,9 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
   const Named none = {{"boot", ""}, {"software", ""}, {"channel.01", ""}, {"channel.08", ""}};
   const std::string gone = "the device is gone or failed (cable pulled?)";
   // clang-format off
+  // The run is stopped (a signal, the cable) once the device idles, a poll or more after Initialize: the
+  // expect met on Initialize has handed over to the next one by then, whose testcase must be there. An
+  // expect Idling would be met in the same step the signal may come in, before the next one begins.
   const Case cases[] = {
       {"the end of the input", {"--software-hex", bytes}, nullptr, "expect Idling\n", 0, nullptr, 0,
        {"session", "expect Idling"}, 0, {{"boot", "B102"}, {"software", "A<&\xEF\xBF\xBD\"BЖ"}, {"status", "0"}}},
@@ -497,14 +500,14 @@ TEST(ClientReport, IsWrittenHoweverTheRunEnds) {
        nullptr, 1,
        {"session: expect: \"<a href=\"x\">&'b' \\x01\" not seen within 300 ms", "expect Idling",
         "expect <a href=\"x\">&'b' \xEF\xBF\xBD: not seen within 300 ms"}, 0, {{"status", "1"}}},
-      {"SIGTERM", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGTERM, nullptr, 128 + SIGTERM,
-       {"session: stopped by signal 15", "expect Idling", "expect Never: the run ended after ..."}, 1,
+      {"SIGTERM", {}, nullptr, "expect Initialize\nexpect Never 60000\n", SIGTERM, nullptr, 128 + SIGTERM,
+       {"session: stopped by signal 15", "expect Initialize", "expect Never: the run ended after ..."}, 1,
        {{"status", "143"}}},
-      {"SIGINT", {}, nullptr, "expect Idling\nexpect Never 60000\n", SIGINT, nullptr, 128 + SIGINT,
-       {"session: stopped by signal 2", "expect Idling", "expect Never: the run ended after ..."}, 1,
+      {"SIGINT", {}, nullptr, "expect Initialize\nexpect Never 60000\n", SIGINT, nullptr, 128 + SIGINT,
+       {"session: stopped by signal 2", "expect Initialize", "expect Never: the run ended after ..."}, 1,
        {{"status", "130"}}},
-      {"a lost port", {}, nullptr, "expect Idling\nexpect Never 60000\n", 0, "unplug", cli::kExitPortLost,
-       {"session: the port was lost: ...", "expect Idling", "expect Never: the run ended after ..."}, 1,
+      {"a lost port", {}, nullptr, "expect Initialize\nexpect Never 60000\n", 0, "unplug", cli::kExitPortLost,
+       {"session: the port was lost: ...", "expect Initialize", "expect Never: the run ended after ..."}, 1,
        {{"status", "3"}, {"boot", "B102"}}},
       {"a misspelt command", {}, nullptr, "expect Idling\nexpcet Stacked\n", 0, nullptr, cli::kExitInputRefused,
        {"session: 1 input line refused", "expect Idling"}, 0, {{"status", "5"}}},
