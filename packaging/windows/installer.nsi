@@ -10,8 +10,15 @@
 ; scripts/windows-installer makes all four.
 ;
 ; `/S` installs silently, `/D=FOLDER` (the last argument, unquoted) installs elsewhere; a `/D=` that is
-; quoted or not last, which NSIS would pass over, is refused (.onInit). The uninstaller takes `/S` too. The same input gives the same bytes: no file time is stored (SetDateSave off) and
-; nothing here reads the clock.
+; quoted or not last, which NSIS would pass over, is refused (.onInit). The same input gives the same
+; bytes: no file time is stored (SetDateSave off) and nothing here reads the clock.
+;
+; The uninstaller takes `/S` too. Started plainly, NSIS's uninstaller copies itself into Temp, starts
+; the copy and ends at once, so that the copy can remove uninstall.exe: whoever started it cannot wait
+; for it. With `_?=FOLDER` (the entry's QuietUninstallString) it runs in place and its caller waits for
+; the whole of it; its own file, which a running program cannot delete, it moves into Temp under a
+; name of its own, which Windows removes at the next restart (un.MoveOwnFileAway). Nothing in the
+; folder is ever left to be removed at a restart: that would take the next install's files with it.
 
 !include "${ZANBREL_FACTS}"
 !include "MUI2.nsh"
@@ -111,7 +118,9 @@ Section "Zanbrel" Main
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${ZANBREL_PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zanbrel.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; In place (_?=, the rest of the line, unquoted), so that a script or a deployment tool that runs it
+  ; waits until everything is gone, and the next install cannot race it.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${ZANBREL_HOMEPAGE}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -122,12 +131,74 @@ Section "Zanbrel" Main
 SectionEnd
 
 !define ZANBREL_UNINSTALLING
+
+; The uninstaller running in place (_?=) from $EXEPATH: moves its own file out of the folder, into Temp
+; under a name no install writes, and tells Windows to remove it at the next restart. A running
+; program's file cannot be deleted but can be renamed within its volume, once nothing holds it open
+; without sharing its deletion: NSIS itself keeps a handle on it to read its data, which this finds
+; (the open file whose volume and file index are $EXEPATH's) and closes: no data is read after the
+; files are gone. When the move cannot be made (the folder is on another volume than Temp, or the
+; file is held), uninstall.exe stays, and the folder with it; the next install writes over it.
+Function un.MoveOwnFileAway
+  ; The identity of $EXEPATH, from a handle that asks for no access to its data.
+  System::Call 'kernel32::CreateFileW(w "$EXEPATH", i 0x80, i 7, p 0, i 3, i 0, p 0) p .r1'
+  ; BY_HANDLE_FILE_INFORMATION, 52 bytes: the volume's serial number at 28, the file index at 44.
+  System::Call '*(&i52) p .r2'
+  System::Call 'kernel32::GetFileInformationByHandle(p r1, p r2) i .r3'
+  System::Call '*$2(&i28, i .r4, &i12, i .r5, i .r6)'
+  ; (A failed open gives INVALID_HANDLE_VALUE, of which nothing can be read.)
+  IntCmp $3 0 closed
+  ; NSIS opens its file among the first handles of the process: the scan ends at 4096.
+  StrCpy $8 4
+  look:
+    IntCmp $8 $1 next
+    System::Call 'kernel32::GetFileType(p r8) i .r3'
+    IntCmp $3 1 0 next next  ; FILE_TYPE_DISK
+    System::Call 'kernel32::GetFileInformationByHandle(p r8, p r2) i .r3'
+    IntCmp $3 0 next
+    System::Call '*$2(&i28, i .R4, &i12, i .R5, i .R6)'
+    StrCmp "$R4 $R5 $R6" "$4 $5 $6" 0 next
+      System::Call 'kernel32::CloseHandle(p r8)'
+      Goto closed
+    next:
+    IntOp $8 $8 + 4
+    IntCmp $8 4096 closed look closed
+  closed:
+  System::Call 'kernel32::CloseHandle(p r1)'
+  System::Free $2
+  ; A name of its own in Temp (GetTempFileName makes the file), taken over by the move.
+  GetTempFileName $R0
+  StrCmp $R0 "" done
+  System::Call 'kernel32::MoveFileExW(w "$EXEPATH", w R0, i 1) i .r3'  ; MOVEFILE_REPLACE_EXISTING
+  IntCmp $3 0 0 moved moved
+    Delete $R0
+    Goto done
+  moved:
+  System::Call 'kernel32::MoveFileExW(w R0, p 0, i 4) i .r3'  ; MOVEFILE_DELAY_UNTIL_REBOOT
+  IntCmp $3 0 0 pending pending
+    DetailPrint "Moved $EXEPATH to $R0, which Windows refused to remove at the next restart"
+    Goto done
+  pending:
+  DetailPrint "Moved $EXEPATH to $R0, which Windows removes at the next restart"
+  done:
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\Zanbrel.lnk"
   !include "${ZANBREL_FILES}"
+  ; Started plainly, this runs from a copy in Temp and deletes uninstall.exe; with _?= it is
+  ; uninstall.exe and moves itself away.
+  GetFullPathName $0 "$INSTDIR\uninstall.exe"
+  StrCmp $0 $EXEPATH 0 +3
+    Call un.MoveOwnFileAway
+    Goto +2
   Delete "$INSTDIR\uninstall.exe"
-  ; The folder goes only when it is empty: nothing the user put there is removed.
+  ; The folder goes only when it is empty: nothing the user put there is removed. Not while it is the
+  ; current folder of this program, which it may be when the caller's was.
+  SetDetailsPrint none
+  SetOutPath "$TEMP"
+  SetDetailsPrint lastused
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # installer-check.sh SETUP_EXE VERSION STAGE: the Windows installer under Wine, as a user or an admin's
 # script runs it. In a Wine prefix of its own (scripts/lib/wine.sh), with a home folder of its own so that
-# nothing reaches this machine's menus, on an X display of its own. Twice, into Program Files (`/S`)
-# and into a folder of the user's (`/S /D=C:\Bench Zanbrel`); each time:
+# nothing reaches this machine's menus, on an X display of its own. Three times: into Program Files
+# (`/S`) and twice into a folder of the user's (`/S /D=C:\Bench Zanbrel`); each time:
 #
 #   - the files that appear on drive C: are exactly the staged files (STAGE, compared byte for byte),
 #     the uninstaller and the Start-menu shortcut, which points at zanbrel.exe
 #   - the Add/Remove Programs entry holds the display name, version, publisher, icon, the uninstall
 #     commands (plain and quiet) and the folder's size
 #   - the installed zanbrel-cli.exe answers --version with VERSION
-#   - the entry's quiet uninstall command removes all of it: drive C: is as before, and the entry is
-#     gone; in the Temp folder only the copy of the uninstaller that ran is left, and Windows is told to
-#     remove it at the next restart (PendingFileRenameOperations), as NSIS's uninstallers do
+#
+# then the first two are uninstalled by the entry's quiet command, which must wait for the whole of
+# it: the moment it ends with 0, drive C: is as before and the entry is gone; in the Temp folder there
+# is one file more, the uninstaller that ran, which Windows is told to remove at the next restart
+# (PendingFileRenameOperations). The third by `uninstall.exe /S`, which ends at once and goes on from a
+# copy of itself in Temp: drive C: must become as before, and only that copy is left, also to be
+# removed at the next restart. Nothing in the folder is ever left to a restart.
+#
+# A folder on another file system (drive D:, when /dev/shm is one) is a volume that Temp is not on:
+# there the quiet uninstall must leave uninstall.exe in the folder, and nothing else, which a plain
+# `uninstall.exe /S` then takes away.
 #
 # Then a quoted `"/D=C:\Bench Tools\Zanbrel"`, which NSIS would pass over: the installer must end with 2,
 # say why on standard error and install nothing.
@@ -26,10 +34,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/wine.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-installer.XXXXXX")
+other_volume=
 finish() {
   wine_env_stop
   xvfb_stop
   rm -rf "$work"
+  [ -z "$other_volume" ] || rm -rf "$other_volume"
 }
 trap finish EXIT
 failures=0
@@ -72,13 +82,30 @@ entry() {
 }
 value() { entry | sed -n "s/^$1=//p"; }
 
-# check_install FOLDER_WINDOWS [ARGS...]: one install with the installer's ARGS, its checks, its uninstall.
+# The restart's list of what Windows is to remove, one Windows path a line (\??\ taken off).
+pending() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations \
+    2>/dev/null | tr -d '\r' | sed -n 's/^ *PendingFileRenameOperations *REG_MULTI_SZ *//p' |
+    sed 's/\\0/\n/g' | sed -n 's/^\\??\\//p'
+}
+# A command line as typed in a console, into words; _?= takes the rest, spaces and all, unquoted as
+# /D= does (Wine joins the words with spaces again). No word is taken for a file name pattern.
+run_line() {
+  local program=${1#\"} words
+  program=${program%%\"*}
+  read -r -a words <<<"${1#*\" }"
+  wine "$program" "${words[@]}"
+}
+
+# begin_round: what drive C: holds before a round.
+begin_round() { before=$(snapshot); }
+
+# check_install FOLDER_WINDOWS [ARGS...]: an install with the installer's ARGS, and its checks against
+# drive C: as begin_round found it.
 check_install() {
-  local folder_win=$1 folder before before_temp after added wanted name status
+  local folder_win=$1 folder after added wanted name status
   shift
   folder=$(on_drive_c "$folder_win")
-  before=$(snapshot)
-  before_temp=$(temp_snapshot)
   # The arguments as a command line typed in a console: /D= takes the rest of it, spaces and all,
   # unquoted; Wine would quote an argument that holds a space.
   wine "$setup" $* >"$work/setup.out" 2>&1
@@ -114,7 +141,7 @@ check_install() {
     [Publisher]="The zanbrel developers"
     [DisplayIcon]="$folder_win\\zanbrel.exe,0"
     [UninstallString]="\"$folder_win\\uninstall.exe\""
-    [QuietUninstallString]="\"$folder_win\\uninstall.exe\" /S"
+    [QuietUninstallString]="\"$folder_win\\uninstall.exe\" /S _?=$folder_win"
     [InstallLocation]="$folder_win"
   )
   for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString InstallLocation; do
@@ -134,36 +161,98 @@ check_install() {
   out=$(wine "$folder_win\\zanbrel-cli.exe" --version 2>&1 | tr -d '\r')
   [ "$out" = "zanbrel-cli $version" ] && ok "the installed zanbrel-cli.exe --version: $out" ||
     fail "the installed zanbrel-cli.exe --version says '$out'"
+}
 
-  # The silent uninstall, as the entry gives it. The uninstaller runs on from a copy of itself in Temp,
-  # so that it can remove its own file: the wait is for drive C: to be as before.
-  local quiet uninstaller arguments left path pending
-  quiet=$(value QuietUninstallString)
-  uninstaller=${quiet#\"}
-  uninstaller=${uninstaller%%\"*}
-  arguments=${quiet##*\" }
-  wine "$uninstaller" $arguments >"$work/uninstall.out" 2>&1 || fail "$quiet ended with $?: $(cat "$work/uninstall.out")"
-  if wait_for 30 drive_c_is "$before"; then
-    ok "$quiet left drive C: as it was"
-  else
-    fail "$quiet left on drive C: $(comm -13 <(echo "$before") <(snapshot) | tr '\n' ' ')"
-  fi
-  [ -z "$(entry)" ] && ok "$quiet removed the entry" || fail "the entry is still there after $quiet: $(entry | tr '\n' ' ')"
-  # What it left in Temp (the copy it ran from) goes at the next restart: Windows is told to remove it.
+# check_temp_and_restart FOLDER_WINDOWS WHAT COUNT: what WHAT left in Temp (since before_temp) is
+# COUNT paths (any number when COUNT is empty), each to be removed at the next restart; nothing in the
+# folder is to be.
+check_temp_and_restart() {
+  local folder_win=$1 what=$2 count=$3 left path list
   left=$(comm -13 <(echo "$before_temp") <(temp_snapshot))
-  pending=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations \
-    2>/dev/null | tr -d '\r')
+  list=$(pending)
+  if [ -n "$count" ] && [ "$(grep -c . <<<"$left")" -ne "$count" ]; then
+    fail "$what left in Temp $(grep -c . <<<"$left") paths, not $count: $(tr '\n' ' ' <<<"$left")"
+  fi
   while read -r path; do
     [ -n "$path" ] || continue
     path="${temp_win}${path#.}"
-    grep -q -i -F "\\??\\${path//\//\\}\\0" <<<"$pending" ||
-      fail "$quiet left $path in Temp, and it is not to be removed at the next restart"
+    grep -q -i -x -F "${path//\//\\}" <<<"$list" ||
+      fail "$what left $path in Temp, and it is not to be removed at the next restart"
   done <<<"$left"
-  [ -z "$left" ] || ok "what $quiet left in Temp ($(wc -l <<<"$left") paths) is to be removed at the next restart"
+  [ -z "$left" ] || ok "what $what left in Temp ($(wc -l <<<"$left") paths) is to be removed at the next restart"
+  if grep -q -i -F "$folder_win\\" <<<"$list"; then
+    fail "$what left to the next restart paths in $folder_win: $(grep -i -F "$folder_win\\" <<<"$list" | tr '\n' ' ')"
+  else
+    ok "nothing in $folder_win is to be removed at the next restart"
+  fi
 }
 
+# check_waiting_uninstall FOLDER_WINDOWS: the entry's quiet uninstall; the moment it ends, all is gone.
+check_waiting_uninstall() {
+  local quiet
+  quiet=$(value QuietUninstallString)
+  before_temp=$(temp_snapshot)
+  if run_line "$quiet" >"$work/uninstall.out" 2>&1; then ok "$quiet ended with 0"; else
+    fail "$quiet ended with $?: $(cat "$work/uninstall.out")"
+  fi
+  drive_c_is "$before" && ok "$quiet had left drive C: as it was when it ended" ||
+    fail "$quiet ended with on drive C: $(comm -13 <(echo "$before") <(snapshot) | tr '\n' ' ')"
+  [ -z "$(entry)" ] && ok "$quiet had removed the entry" || fail "the entry is still there after $quiet: $(entry | tr '\n' ' ')"
+  check_temp_and_restart "$1" "$quiet" 1
+}
+
+# check_plain_uninstall FOLDER_WINDOWS: `uninstall.exe /S`, which goes on from a copy of itself in Temp
+# after it ends: the wait is for drive C: to be as before.
+check_plain_uninstall() {
+  local plain="\"$1\\uninstall.exe\" /S"
+  before_temp=$(temp_snapshot)
+  run_line "$plain" >"$work/uninstall.out" 2>&1 || fail "$plain ended with $?: $(cat "$work/uninstall.out")"
+  if wait_for 30 drive_c_is "$before"; then
+    ok "$plain left drive C: as it was"
+  else
+    fail "$plain left on drive C: $(comm -13 <(echo "$before") <(snapshot) | tr '\n' ' ')"
+  fi
+  wait_for 10 test -z "$(entry)" && ok "$plain removed the entry" || fail "the entry is still there after $plain"
+  check_temp_and_restart "$1" "$plain" ""
+}
+
+begin_round
 check_install 'C:\Program Files\Zanbrel' /S
+check_waiting_uninstall 'C:\Program Files\Zanbrel'
+
+begin_round
 check_install 'C:\Bench Zanbrel' /S '/D=C:\Bench Zanbrel'
+check_waiting_uninstall 'C:\Bench Zanbrel'
+
+begin_round
+check_install 'C:\Bench Zanbrel' /S '/D=C:\Bench Zanbrel'
+check_plain_uninstall 'C:\Bench Zanbrel'
+
+# Drive D: on another file system than drive C:, where Temp is: the uninstaller cannot move its own file
+# there, and leaves it, with the folder, and nothing else.
+other_volume=$(mktemp -d /dev/shm/zanbrel-installer.XXXXXX 2>/dev/null) || other_volume=
+if [ -n "$other_volume" ] && [ "$(stat -c %d "$other_volume")" != "$(stat -c %d "$drive_c")" ]; then
+  ln -sfn "$other_volume" "$WINEPREFIX/dosdevices/d:"
+  begin_round
+  wine "$setup" /S '/D=D:\Zanbrel' >"$work/setup.out" 2>&1 || fail "/S /D=D:\\Zanbrel ended with $?"
+  [ -f "$other_volume/Zanbrel/zanbrel.exe" ] && ok "/S /D=D:\\Zanbrel installed" ||
+    fail "/S /D=D:\\Zanbrel put no zanbrel.exe there"
+  quiet=$(value QuietUninstallString)
+  before_temp=$(temp_snapshot)
+  run_line "$quiet" >"$work/uninstall.out" 2>&1 && ok "$quiet ended with 0" || fail "$quiet ended with $?"
+  left=$(cd "$other_volume" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+  [ "$left" = "./Zanbrel ./Zanbrel/uninstall.exe " ] && ok "$quiet left on drive D: only the folder and uninstall.exe" ||
+    fail "$quiet left on drive D: $left, not the folder and uninstall.exe"
+  drive_c_is "$before" && [ -z "$(entry)" ] && ok "$quiet left drive C: as it was and removed the entry" ||
+    fail "$quiet left on drive C: $(comm -13 <(echo "$before") <(snapshot) | tr '\n' ' ') $(entry | tr '\n' ' ')"
+  check_temp_and_restart 'D:\Zanbrel' "$quiet" 0
+  # What it left, a plain uninstall takes away.
+  run_line "\"D:\Zanbrel\uninstall.exe\" /S" >"$work/uninstall.out" 2>&1 || fail "the plain uninstall on drive D: ended with $?"
+  wait_for 30 test ! -e "$other_volume/Zanbrel" && ok "a plain uninstall.exe /S then took away what was left on drive D:" ||
+    fail "a plain uninstall.exe /S left on drive D: $(cd "$other_volume" && find . -mindepth 1 | tr '\n' ' ')"
+else
+  echo "skip: installer: no other file system for a drive D: here (/dev/shm): the uninstall from another volume is not tried"
+fi
 
 # A quoted /D= (one argument holding a space, which Wine quotes as a console would): refused.
 before=$(snapshot)
