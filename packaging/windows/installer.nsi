@@ -10,8 +10,9 @@
 ; scripts/windows-installer makes all four.
 ;
 ; `/S` installs silently, `/D=FOLDER` (the last argument, unquoted) installs elsewhere; a `/D=` that is
-; quoted or not last, which NSIS would pass over, is refused (.onInit). The same input gives the same
-; bytes: no file time is stored (SetDateSave off) and nothing here reads the clock.
+; quoted or not last, which NSIS would pass over, is refused (.onInit). An install already in the
+; folder is first taken away by its own uninstaller, waited for. The same input gives the same bytes: no
+; file time is stored (SetDateSave off) and nothing here reads the clock.
 ;
 ; The uninstaller takes `/S` too. Started plainly, NSIS's uninstaller copies itself into Temp, starts
 ; the copy and ends at once, so that the copy can remove uninstall.exe: whoever started it cannot wait
@@ -107,6 +108,19 @@ FunctionEnd
 Section "Zanbrel" Main
   SectionIn RO
   SetShellVarContext all
+  ; An install already in the folder goes first, by its own uninstaller run in place and waited for:
+  ; the files of that version which this one does not have go too, and the entry and the shortcut
+  ; are written anew. What an older uninstaller leaves of itself goes here (this one writes its own).
+  IfFileExists "$INSTDIR\uninstall.exe" 0 fresh
+    DetailPrint "Removing the install already in $INSTDIR"
+    ClearErrors
+    ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR' $0
+    IfErrors 0 +2
+      StrCpy $0 "not started"
+    StrCmp $0 0 +2
+      DetailPrint "Its uninstaller ended with $0: its files are written over"
+    Delete "$INSTDIR\uninstall.exe"
+  fresh:
   SetOutPath "$INSTDIR"
   !include "${ZANBREL_FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -2,7 +2,8 @@
 # installer-check.sh SETUP_EXE VERSION STAGE: the Windows installer under Wine, as a user or an admin's
 # script runs it. In a Wine prefix of its own (scripts/lib/wine.sh), with a home folder of its own so that
 # nothing reaches this machine's menus, on an X display of its own. Three times: into Program Files
-# (`/S`) and twice into a folder of the user's (`/S /D=C:\Bench Zanbrel`); each time:
+# (`/S`), into a folder of the user's (`/S /D=C:\Bench Zanbrel`) over an older install there, and there
+# again; each time:
 #
 #   - the files that appear on drive C: are exactly the staged files (STAGE, compared byte for byte),
 #     the uninstaller and the Start-menu shortcut, which points at zanbrel.exe
@@ -15,7 +16,8 @@
 # is one file more, the uninstaller that ran, which Windows is told to remove at the next restart
 # (PendingFileRenameOperations). The third by `uninstall.exe /S`, which ends at once and goes on from a
 # copy of itself in Temp: drive C: must become as before, and only that copy is left, also to be
-# removed at the next restart. Nothing in the folder is ever left to a restart.
+# removed at the next restart. Nothing in the folder is ever left to a restart. The older install is
+# made by scripts/windows-installer from STAGE and one file more, which the new install must take away.
 #
 # A folder on another file system (drive D:, when /dev/shm is one) is a volume that Temp is not on:
 # there the quiet uninstall must leave uninstall.exe in the folder, and nothing else, which a plain
@@ -220,8 +222,20 @@ begin_round
 check_install 'C:\Program Files\Zanbrel' /S
 check_waiting_uninstall 'C:\Program Files\Zanbrel'
 
+# Over an older install, whose uninstaller the installer must run and wait for: the file only the older
+# one had goes.
 begin_round
+mkdir -p "$work/older"
+cp "$stage"/* "$work/older/"
+echo "a file this version no longer has" >"$work/older/retired.txt"
+ZANBREL_INSTALLER_STAGE=$work/older ZANBREL_INSTALLER_OUT=$work/older-setup.exe \
+  "$here/../../scripts/windows-installer" >"$work/older.out" 2>&1 || fail "the older installer was not made: $(cat "$work/older.out")"
+wine "$work/older-setup.exe" /S '/D=C:\Bench' 'Zanbrel' >"$work/setup.out" 2>&1 || fail "the older install ended with $?"
+[ -f "$drive_c/Bench Zanbrel/retired.txt" ] && ok "the older install is in C:\\Bench Zanbrel" ||
+  fail "the older install put no retired.txt into C:\\Bench Zanbrel"
+before_temp=$(temp_snapshot)
 check_install 'C:\Bench Zanbrel' /S '/D=C:\Bench Zanbrel'
+check_temp_and_restart 'C:\Bench Zanbrel' "the older install's uninstaller" 1
 check_waiting_uninstall 'C:\Bench Zanbrel'
 
 begin_round
