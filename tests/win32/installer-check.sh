@@ -169,7 +169,7 @@ check_install() {
 # COUNT paths (any number when COUNT is empty), each to be removed at the next restart; nothing in the
 # folder is to be.
 check_temp_and_restart() {
-  local folder_win=$1 what=$2 count=$3 left path list
+  local folder_win=$1 what=$2 count=$3 left path list in_folder
   left=$(comm -13 <(echo "$before_temp") <(temp_snapshot))
   list=$(pending)
   if [ -n "$count" ] && [ "$(grep -c . <<<"$left")" -ne "$count" ]; then
@@ -182,8 +182,9 @@ check_temp_and_restart() {
       fail "$what left $path in Temp, and it is not to be removed at the next restart"
   done <<<"$left"
   [ -z "$left" ] || ok "what $what left in Temp ($(wc -l <<<"$left") paths) is to be removed at the next restart"
-  if grep -q -i -F "$folder_win\\" <<<"$list"; then
-    fail "$what left to the next restart paths in $folder_win: $(grep -i -F "$folder_win\\" <<<"$list" | tr '\n' ' ')"
+  in_folder=$(grep -i -x -F "$folder_win" <<<"$list"; grep -i -F "$folder_win\\" <<<"$list")
+  if [ -n "$in_folder" ]; then
+    fail "$what left to the next restart the folder or paths in it: $(tr '\n' ' ' <<<"$in_folder")"
   else
     ok "nothing in $folder_win is to be removed at the next restart"
   fi
