@@ -49,6 +49,37 @@ TEST(NetworkPortName, HostNamesIPv4AndBracketedIPv6WithAPort) {
   EXPECT_FALSE(comm::rfc2217::IsRemoteName("/dev/ttyUSB0"));
 }
 
+// What a box too narrow for a network port's name shows of it, widest first: the host and the port, then
+// less of the host, marked cut, the port always whole; nothing for any other name.
+TEST(NetworkPortName, ShortFormsKeepThePortWholeAndMarkWhereTheHostWasCut) {
+  using Forms = std::vector<std::string>;
+  const std::pair<const char*, Forms> cases[] = {
+      {"rfc2217://10.0.0.7:4001",
+       {"10.0.0.7:4001", "\u20260.0.7:4001", "\u20260.7:4001", "\u20267:4001", "\u2026:4001"}},
+      {"rfc2217://[::1]:2217", {"[::1]:2217", "[\u2026:1]:2217", "[\u20261]:2217", "\u2026:2217"}},
+      {"rfc2217://bench:23",
+       {"bench:23", "benc\u2026:23", "ben\u2026:23", "be\u2026:23", "b\u2026:23", "\u2026:23"}},
+      {"RFC2217://Bench:0023",
+       {"Bench:23", "Benc\u2026:23", "Ben\u2026:23", "Be\u2026:23", "B\u2026:23", "\u2026:23"}},
+      {"rfc2217://a:1", {"a:1", "\u2026:1"}},
+      // A name with digits that is no address keeps its head, as a host name does; no head ends in a dot or
+      // a hyphen.
+      {"rfc2217://10.0.0.7a:4001",
+       {"10.0.0.7a:4001", "10.0.0.7\u2026:4001", "10.0.0\u2026:4001", "10.0\u2026:4001", "10\u2026:4001",
+        "1\u2026:4001", "\u2026:4001"}},
+      {"rfc2217://kiosk-7.b:1",
+       {"kiosk-7.b:1", "kiosk-7\u2026:1", "kiosk\u2026:1", "kios\u2026:1", "kio\u2026:1", "ki\u2026:1",
+        "k\u2026:1", "\u2026:1"}},
+      {"rfc2217://bench:0", {}},
+      {"rfc2217://bench:4001/", {}},
+      {"rfc2217:bench:4001", {}},
+      {"COM1", {}},
+      {"/dev/ttyUSB0", {}},
+      {"", {}},
+  };
+  for (const auto& [name, forms] : cases) EXPECT_EQ(comm::rfc2217::ShortForms(name), forms) << name;
+}
+
 // Each name refused says what is wrong with it; the scheme is read in any case, as a URL's is.
 TEST(NetworkPortName, EachRefusedNameSaysWhatIsWrong) {
   namespace net = comm::net;

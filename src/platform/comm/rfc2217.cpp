@@ -81,6 +81,32 @@ DWORD AddressError(const std::string& name, Address& address) {
 
 bool ParseAddress(const std::string& name, Address& address) { return AddressError(name, address) == 0; }
 
+std::vector<std::string> ShortForms(const std::string& name) {
+  Address address;
+  if (!ParseAddress(name, address)) return {};
+  const std::string& host = address.host;
+  const std::string port = ":" + address.port;
+  const char* const cut = "\u2026";
+  const bool ipv6 = host.find(':') != std::string::npos;
+  const bool ipv4 = !ipv6 && host.find_first_not_of("0123456789.") == std::string::npos;
+  std::vector<std::string> forms;
+  if (ipv6) {
+    forms.push_back("[" + host + "]" + port);
+    for (std::size_t kept = host.size() - 1; kept > 0; --kept)
+      forms.push_back(std::string("[") + cut + host.substr(host.size() - kept) + "]" + port);
+  } else if (ipv4) {
+    forms.push_back(host + port);
+    for (auto dot = host.find('.'); dot != std::string::npos; dot = host.find('.', dot + 1))
+      forms.push_back(cut + host.substr(dot + 1) + port);
+  } else {
+    forms.push_back(host + port);
+    for (std::size_t kept = host.size() - 1; kept > 0; --kept)
+      if (host[kept - 1] != '.' && host[kept - 1] != '-') forms.push_back(host.substr(0, kept) + cut + port);
+  }
+  forms.push_back(cut + port);
+  return forms;
+}
+
 Bytes Telnet::Start() {
   Bytes out;
   Say(out, kWill, kBinary);

@@ -20,6 +20,8 @@
 //                          brackets, any other malformed name)
 //   IsRemoteName           the name begins "rfc2217:", in any case (a malformed one too, such as one
 //                          without the slashes: the open says why)
+//   ShortForms             what a box too narrow for the whole name may show of it, widest first; none
+//                          for a name that is not a network port's
 //   Telnet                 one connection's protocol state
 //     Start                what the client says first
 //     Escape               serial bytes as they go on the connection
@@ -65,6 +67,13 @@ inline constexpr char kScheme[] = "rfc2217://";
 bool IsRemoteName(const std::string& name);
 bool ParseAddress(const std::string& name, Address& address);
 DWORD AddressError(const std::string& name, Address& address);
+// The scheme is the same for every network port, so the forms leave it out: HOST:PORT first ([IPv6]:PORT),
+// then ever less of the host with an ellipsis where it was cut, down to "…:PORT". The port stays whole
+// in every form, and a number is only ever cut whole or marked cut: a port cut to "22", or an address
+// to "192.168.1.2", would read as another one. A host name keeps its head (its own label comes first:
+// "kiosk-7…:4001"; never a head that ends in a dot or a hyphen), an address its tail (the servers of
+// one bench share the head of their addresses: "…100.7:4001"), an IPv4 address by whole numbers.
+std::vector<std::string> ShortForms(const std::string& name);
 
 class Telnet {
  public:
