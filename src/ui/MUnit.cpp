@@ -7,6 +7,7 @@
 #include "decode/decoder.h"
 #include "link/view.h"
 #include "platform/comm/port_names.h"
+#include "platform/comm/rfc2217.h"
 #include "platform/text/cp1251.h"
 
 TMain* Main = nullptr;
@@ -206,8 +207,14 @@ void TMain::FillPortList() {
     items.push_back(givenPort_);
     notes.push_back("");
   }
-  if (items != ComboBox1->Items.Lines() || notes != ComboBox1->ItemNotes) {
+  // A network port's name is longer than the closed box: the box shows its host and port, or what of
+  // them it has room for. A serial port's shows as it is.
+  std::vector<std::vector<std::string>> forms;
+  for (const std::string& item : items) forms.push_back(comm::rfc2217::ShortForms(item));
+  if (items != ComboBox1->Items.Lines() || notes != ComboBox1->ItemNotes ||
+      forms != ComboBox1->ItemShortForms) {
     ComboBox1->ItemNotes = notes;
+    ComboBox1->ItemShortForms = forms;
     ComboBox1->Items.Clear();
     for (const std::string& item : items) ComboBox1->Items.Add(item);
   }

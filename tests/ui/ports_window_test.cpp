@@ -2,6 +2,7 @@
 // (standing for /dev), read again as the list opens; Connect through a listed port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "link/frames.h"
@@ -35,6 +36,14 @@ class PortListWindow : public MainWindowTest {
     return *ptys_.back();
   }
   const Lines& Items() const { return Main->ComboBox1->Items.Lines(); }
+  // A fresh window on the same ports, started with --port `given`.
+  void StartWith(const std::string& given) {
+    const auto listPorts = Main->ListPorts;
+    delete Main;
+    Application->CreateForm(Main);
+    Main->ListPorts = listPorts;
+    Main->ChoosePort(given);
+  }
   void Choose(const std::string& item) {
     Main->ComboBox1->DropDown();
     const auto at = std::find(Items().begin(), Items().end(), item);
@@ -159,12 +168,8 @@ TEST_F(PortListWindow, APortGivenAtTheStartChoosesItsItemOrStandsAfterTheMachine
        "/dev/zanbrel-elsewhere"},
       {remote, {"COM1", "COM2", "ttyUSB0", remote}, remote},
   };
-  const auto listPorts = Main->ListPorts;
   for (const Case& c : cases) {
-    delete Main;
-    Application->CreateForm(Main);
-    Main->ListPorts = listPorts;
-    Main->ChoosePort(c.given);
+    StartWith(c.given);
     EXPECT_EQ(Items(), c.items) << c.given;
     EXPECT_EQ(Main->ComboBox1->Text(), c.chosen) << c.given;
   }
@@ -173,6 +178,56 @@ TEST_F(PortListWindow, APortGivenAtTheStartChoosesItsItemOrStandsAfterTheMachine
   Main->ComboBox1->DropDown();
   EXPECT_EQ(Items(), (Lines{"COM1", "COM2", "ttyUSB0", "ttyUSB1", remote}));
   EXPECT_EQ(Main->ComboBox1->Text(), remote);
+}
+
+// The closed box has room for some 12 characters of the window's font: a network port's name shows there
+// as its host and port, or the widest form of them that fits, the port whole; a serial port's name as it
+// is, cut by the box when it is longer. Each character is one pixel wide here, as a fixed-pitch face
+// would measure them. The items, the text and the open list keep the whole name.
+TEST_F(PortListWindow, TheClosedBoxShowsANetworkPortsHostAndPortOrTheWidestFormOfThemThatFits) {
+  Plug("ttyUSB0");
+  sys_.UsbDevice("1-1", {{"idVendor", "0403"}, {"idProduct", "6001"}, {"product", "FT232R USB UART"}});
+  sys_.UsbSerial("1-1", "ttyUSB0", dev_.Entry("ttyUSB0"));
+  const auto characters = [](const std::string& text) {
+    return static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  struct Case {
+    std::string given;
+    int room;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"rfc2217://127.0.0.1:2217", 24, "rfc2217://127.0.0.1:2217"},  // room for it whole
+      {"rfc2217://127.0.0.1:2217", 23, "127.0.0.1:2217"},
+      {"rfc2217://127.0.0.1:2217", 14, "127.0.0.1:2217"},
+      {"rfc2217://127.0.0.1:2217", 13, "\u20260.0.1:2217"},
+      {"rfc2217://127.0.0.1:2217", 10, "\u20260.1:2217"},
+      {"rfc2217://127.0.0.1:2217", 6, "\u2026:2217"},
+      {"rfc2217://127.0.0.1:2217", 3, "\u2026:2217"},  // none fits: the narrowest, which the box cuts
+      {"rfc2217://kiosk-7.example:4001", 13, "kiosk-7\u2026:4001"},
+      {"rfc2217://[::1]:2217", 12, "[::1]:2217"},
+      {"rfc2217://[fe80::1%eth0]:4001", 14, "[\u20261%eth0]:4001"},
+      {"RFC2217://Kiosk-7:04001", 12, "Kiosk-7:4001"},
+      {"rfc2217://kiosk-7:99999", 12, "rfc2217://kiosk-7:99999"},  // refused as it is opened, and why
+      {"/dev/zanbrel-elsewhere", 12, "/dev/zanbrel-elsewhere"},
+      {"ttyUSB0", 3, "ttyUSB0"},  // without its note
+      {"COM2", 2, "COM2"},
+  };
+  for (const Case& c : cases) {
+    StartWith(c.given);
+    const TComboBox& box = *Main->ComboBox1;
+    const std::string name = box.Text();
+    EXPECT_EQ(box.ClosedText(box.ItemIndex(), c.room, characters), c.shown) << c.given << " in " << c.room;
+    if (name == "ttyUSB0") {
+      EXPECT_EQ(box.ListText(box.ItemIndex()), "ttyUSB0 \u2014 FT232R USB UART (0403:6001)");
+    } else {
+      EXPECT_EQ(name, c.given);
+      EXPECT_EQ(box.ListText(box.ItemIndex()), c.given);
+    }
+    // COM1 and COM2 show as they are.
+    EXPECT_EQ(box.ClosedText(0, 1, characters), "COM1");
+  }
 }
 
 }  // namespace

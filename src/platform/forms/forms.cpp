@@ -116,6 +116,17 @@ std::string TComboBox::ListText(int index) const {
   return Items[index] + " \u2014 " + ItemNotes[at];
 }
 
+std::string TComboBox::ClosedText(int index, int room,
+                                  const std::function<int(const std::string&)>& width) const {
+  if (index < 0 || index >= Items.Count()) return "";
+  const std::size_t at = static_cast<std::size_t>(index);
+  if (at >= ItemShortForms.size() || ItemShortForms[at].empty() || width(Items[index]) <= room)
+    return Items[index];
+  for (const std::string& form : ItemShortForms[at])
+    if (width(form) <= room) return form;
+  return ItemShortForms[at].back();
+}
+
 void TComboBox::DropDown() {
   if (Enabled() && OnDropDown) OnDropDown(this);
 }

@@ -198,8 +198,10 @@ enum class TComboBoxStyle { DropDown, DropDownList };
 
 // A drop-down list. In DropDownList style it cannot be typed into; its text is the selected item's.
 // Its list is at least as wide as its longest item, however narrow the closed box. An item may have a
-// note that the open list shows after it ("ttyUSB0 — FT232R USB UART"); the closed box, Text() and
-// the items themselves are the item alone.
+// note that the open list shows after it ("ttyUSB0 — FT232R USB UART"); Text() and the items
+// themselves are the item alone, and so is the closed box, unless the item has shorter forms for it:
+// then the box shows the widest of them that fits it whole ("127.0.0.1:2217" for
+// "rfc2217://127.0.0.1:2217"), and the narrowest, cut as the box cuts any text, when none does.
 class TComboBox : public TWinControl {
  public:
   explicit TComboBox(TComponent* owner);
@@ -213,6 +215,10 @@ class TComboBox : public TWinControl {
   // the items. ListText: what the open list shows of an item.
   std::vector<std::string> ItemNotes;
   std::string ListText(int index) const;
+  // The shorter forms, by item index, widest first (none past the end); set with the notes. ClosedText:
+  // what the closed box shows of an item in `room` pixels, as `width` measures a text in the box's font.
+  std::vector<std::vector<std::string>> ItemShortForms;
+  std::string ClosedText(int index, int room, const std::function<int(const std::string&)>& width) const;
 
   TNotifyEvent OnDropDown;
   // What the backend runs as the operator opens the list, before it shows the items: the OnDropDown
