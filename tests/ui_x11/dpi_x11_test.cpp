@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "closed_port_list.h"
 #include "designed_window.h"
 #include "platform/forms/fltk/fltk_backend.h"
 #include "platform/forms/fltk/log_view.h"
@@ -154,6 +155,50 @@ TEST_F(DpiX11, TheWindowIsTheDesignedOneTimesTheDesktopsFactorWithEveryCaptionWh
                            std::to_string(window->x()) + "+" + std::to_string(window->y());
   EXPECT_EQ(RunTool({"import", "-window", "root", "-crop", crop, "+repage", picture}).status, 0);
   EXPECT_GT(std::filesystem::exists(picture) ? std::filesystem::file_size(picture) : 0u, 0u) << picture;
+}
+
+// How many columns of paper lie between what a closed box's text drew and the box's arrow, on the rows
+// inside its edges (`pixels` are the box's, `width` wide): none when the text was cut at the arrow.
+int PaperBeforeArrow(const std::vector<unsigned long>& pixels, int width) {
+  const int height = static_cast<int>(pixels.size()) / width;
+  const auto inked = [&](int x) {
+    for (int y = 3; y < height - 3; ++y)
+      if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  int x = width - 1;
+  while (x >= 0 && inked(x)) --x;  // the arrow's area and the box's right edge
+  int paper = 0;
+  for (; x >= 0 && !inked(x); --x) ++paper;
+  return paper;
+}
+
+// The closed port list read back from the screen at the desktop's scale (closed_port_list.h): a network
+// port's name is drawn as the box draws its host and port chosen as a name of their own, and a listed
+// serial port's as its name given without a note; each whole, clear of the arrow.
+TEST_F(DpiX11, TheClosedPortListShowsANetworkPortsHostAndPortAndASerialPortsName) {
+  const Fl_Widget* choice = fltkforms::NativeOf(*Main->ComboBox1);
+  const TPlace box{choice->x(), choice->y(), choice->w(), choice->h()};
+  const unsigned long window = WindowOf(*Main);
+  Fl::focus(fltkforms::NativeOf(*Main->ConButton));  // the box shows its choice unmarked, as without focus
+  const auto shown = [&](const std::string& port, const std::string& note) {
+    std::vector<comm::SerialPort> listed;
+    if (!note.empty()) listed.push_back({port, "/dev/" + port, note});
+    Main->ListPorts = [listed] { return listed; };
+    Main->ChoosePort(port);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    return Pixels(window, box);
+  };
+  for (const closedlist::Case& c : closedlist::kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned long> chosen = shown(c.chosen, c.note);
+    EXPECT_EQ(Main->ComboBox1->Text(), c.chosen) << "the item is the whole name";
+    const std::vector<unsigned long> drawnAs = shown(c.drawnAs, "");
+    ASSERT_EQ(chosen.size(), static_cast<std::size_t>(box.w * box.h));
+    EXPECT_GT(Ink(chosen), 0) << "nothing drawn";
+    EXPECT_TRUE(chosen == drawnAs) << c.chosen << " is not drawn as " << c.drawnAs;
+    EXPECT_GE(PaperBeforeArrow(chosen, box.w), 2) << c.chosen << ": its text is cut at the arrow";
+  }
 }
 
 // A message box at the scale too: the connect's failure on a port that is not there, closed by its OK.

@@ -68,27 +68,6 @@ class Reference {
   Fl_Text_Buffer text_;
 };
 
-// The window's pixels in a rectangle, once everything due is drawn.
-std::vector<unsigned long> Pixels(unsigned long window, const TPlace& place) {
-  Fl::flush();
-  XSync(fl_display, False);
-  XImage* image = XGetImage(fl_display, window, place.x, place.y, static_cast<unsigned>(place.w),
-                            static_cast<unsigned>(place.h), AllPlanes, ZPixmap);
-  std::vector<unsigned long> pixels;
-  if (image == nullptr) return pixels;
-  for (int y = 0; y < place.h; ++y)
-    for (int x = 0; x < place.w; ++x) pixels.push_back(XGetPixel(image, x, y));
-  XDestroyImage(image);
-  return pixels;
-}
-
-// How many pixels of a rectangle are not the window colour (white): the ink drawn there.
-int Ink(const std::vector<unsigned long>& pixels) {
-  int ink = 0;
-  for (unsigned long p : pixels) ink += (p & 0xFFFFFF) != 0xFFFFFF;
-  return ink;
-}
-
 class LogViewX11 : public ::testing::Test {
  protected:
   void SetUp() override {

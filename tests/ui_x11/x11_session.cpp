@@ -155,6 +155,25 @@ TPlace PlaceOf(const TControl& control) {
   return place;
 }
 
+std::vector<unsigned long> Pixels(unsigned long window, const TPlace& place) {
+  Fl::flush();
+  XSync(fl_display, False);
+  XImage* image = XGetImage(fl_display, window, place.x, place.y, static_cast<unsigned>(place.w),
+                            static_cast<unsigned>(place.h), AllPlanes, ZPixmap);
+  std::vector<unsigned long> pixels;
+  if (image == nullptr) return pixels;
+  for (int y = 0; y < place.h; ++y)
+    for (int x = 0; x < place.w; ++x) pixels.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return pixels;
+}
+
+int Ink(const std::vector<unsigned long>& pixels) {
+  int ink = 0;
+  for (unsigned long p : pixels) ink += (p & 0xFFFFFF) != 0xFFFFFF;
+  return ink;
+}
+
 TModalSnapshot ModalSnapshot() {
   std::lock_guard<std::mutex> hold(snapshotLock);
   return snapshot;

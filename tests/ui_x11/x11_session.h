@@ -13,6 +13,8 @@
 //   WindowOf      the X window of a shown form; MapWindow waits until it is viewable
 //   ShowAsTool    shows a form as the tool's window (its title, the platform's backend), then MapWindow
 //   PlaceOf       a control's rectangle in its window's coordinates (from its bounds and parents)
+//   Pixels, Ink   a window's pixels in a rectangle, once everything due is drawn; how many of them are
+//                 not the window colour (white): the ink drawn there
 //   ModalSnapshot the modal window as the event loop last saw it
 //   ExpectTopLevel  a shown form's X window: its size, centred on the screen, its name, the class
 //                   "zanbrel", and a fixed size (the window manager's size range is that one size)
@@ -50,6 +52,9 @@ struct TPlace {
   int cy() const { return y + h / 2; }
 };
 TPlace PlaceOf(const TControl& control);
+
+std::vector<unsigned long> Pixels(unsigned long window, const TPlace& place);
+int Ink(const std::vector<unsigned long>& pixels);
 
 void ExpectTopLevel(unsigned long window, int width, int height, const char* caption);
 

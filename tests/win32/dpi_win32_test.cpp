@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "closed_port_list.h"
 #include "designed_window.h"
 #include "message_loop.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
 #include "ui/MUnit.h"
+#include "window_pixels.h"
 #include "wine_ports.h"
 
 namespace {
@@ -242,6 +244,59 @@ TEST(DpiWin32, TheWindowIsTheDesignedOneTimesTheDpiAndLaysItselfOutAnewOnAnother
   EXPECT_EQ(moved.bottom - moved.top, suggested.bottom - suggested.top);
   ExpectDesignedAt(other);
 
+  delete Main;
+  Main = nullptr;
+  Application->SetBackend(nullptr);
+}
+
+// The closed port list read back from the screen at the system's DPI (closed_port_list.h): a network
+// port's name is drawn as the box draws its host and port chosen as a name of their own, and a listed
+// serial port's as its name given without a note; each whole, with paper after it in the selection field.
+TEST(DpiWin32, TheClosedPortListShowsANetworkPortsHostAndPortAndASerialPortsName) {
+  Application->SetTitleFromProgram("zanbrel.exe");
+  Application->SetBackend(&PlatformBackend());
+  Application->CreateForm(Main);
+  PlatformBackend().Show(*Main);
+  HWND form = NativeOf(*Main);
+  HWND combo = NativeOf(*Main->ComboBox1);
+  SetFocus(NativeOf(*Main->ConButton));  // the field shows its choice without the focus's frame
+  Pump(form);
+  // The selection field, in the combo box's window coordinates.
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof parts;
+  ASSERT_TRUE(GetComboBoxInfo(combo, &parts));
+  RECT outer;
+  GetWindowRect(combo, &outer);
+  RECT field = parts.rcItem;
+  MapWindowPoints(combo, nullptr, reinterpret_cast<POINT*>(&field), 2);
+  OffsetRect(&field, -outer.left, -outer.top);
+  const int width = field.right - field.left, height = field.bottom - field.top;
+  const auto shown = [&](const std::string& port, const std::string& note) {
+    std::vector<comm::SerialPort> listed;
+    if (!note.empty()) listed.push_back({port, port, note});
+    Main->ListPorts = [listed] { return listed; };
+    Main->ChoosePort(port);
+    Pump(form);
+    return winpixels::Pixels(combo, &field, form);
+  };
+  for (const closedlist::Case& c : closedlist::kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned> chosen = shown(c.chosen, c.note);
+    EXPECT_EQ(Main->ComboBox1->Text(), c.chosen) << "the item is the whole name";
+    const std::vector<unsigned> drawnAs = shown(c.drawnAs, "");
+    ASSERT_EQ(chosen.size(), static_cast<std::size_t>(width * height));
+    EXPECT_GT(winpixels::Ink(chosen), 0) << "nothing drawn";
+    EXPECT_TRUE(chosen == drawnAs) << c.chosen << " is not drawn as " << c.drawnAs;
+    // Columns of paper from the field's right edge to the text's last ink: none when it was cut there.
+    int paper = 0;
+    for (int x = width - 1; x >= 0; --x, ++paper) {
+      bool inked = false;
+      for (int y = 0; y < height; ++y)
+        inked = inked || chosen[static_cast<std::size_t>(y * width + x)] != winpixels::Paper();
+      if (inked) break;
+    }
+    EXPECT_GE(paper, 2) << c.chosen << ": its text is cut at the field's edge";
+  }
   delete Main;
   Main = nullptr;
   Application->SetBackend(nullptr);

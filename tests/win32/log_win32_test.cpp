@@ -17,6 +17,7 @@
 #include "platform/forms/backend.h"
 #include "platform/forms/win32/win32_backend.h"
 #include "platform/text/utf16.h"
+#include "window_pixels.h"
 
 namespace {
 
@@ -79,54 +80,12 @@ class Reference {
   HWND edit_ = nullptr;
 };
 
-// A window's pixels, its edge included, once everything due is drawn (0x00RRGGBB).
+// A window's pixels and the ink in them (window_pixels.h), everything due drawn as the tests' loop
+// runs it.
 std::vector<unsigned> Pixels(HWND window, RECT* within = nullptr) {
-  RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Pump();
-  HideCaret(nullptr);  // the blinking caret, wherever it is, is not part of the picture
-  RECT frame;
-  GetWindowRect(window, &frame);
-  RECT area{0, 0, frame.right - frame.left, frame.bottom - frame.top};
-  if (within != nullptr) area = *within;
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  if (w <= 0 || h <= 0) {
-    ADD_FAILURE() << "an empty area: " << area.left << "," << area.top << " to " << area.right << ","
-                  << area.bottom;
-    ShowCaret(nullptr);
-    return {};
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetWindowDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
-  GdiFlush();
-  std::vector<unsigned> pixels(static_cast<const unsigned*>(bits),
-                               static_cast<const unsigned*>(bits) + w * h);
-  for (unsigned& p : pixels) p &= 0xFFFFFF;
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  ShowCaret(nullptr);
-  return pixels;
+  return winpixels::Pixels(window, within, theForm);
 }
-
-// How many pixels are not the window colour: the ink drawn there.
-int Ink(const std::vector<unsigned>& pixels) {
-  const COLORREF paper = GetSysColor(COLOR_WINDOW);
-  const unsigned rgb = (GetRValue(paper) << 16) | (GetGValue(paper) << 8) | GetBValue(paper);
-  int ink = 0;
-  for (unsigned p : pixels) ink += p != rgb;
-  return ink;
-}
+using winpixels::Ink;
 
 // Input through the system's queue, as the keyboard and the mouse give it.
 void Send(std::vector<INPUT> inputs) {

@@ -225,18 +225,31 @@ class DropChoice : public Fl_Choice {
     if ((event == FL_PUSH || space) && active_r()) Application->Dispatch([this] { combo_.DropDown(); });
     return Fl_Choice::handle(event);
   }
-  // The closed box shows the chosen item alone, without the note the open list shows after it.
+  // The closed box shows the chosen item without the note the open list shows after it, or the form of
+  // it that fits (TComboBox::ClosedText).
   void draw() override {
     const int chosen = value();
     auto* items = const_cast<Fl_Menu_Item*>(menu());
     if (chosen < 0 || items == nullptr || chosen >= combo_.Items.Count()) return Fl_Choice::draw();
+    fl_font(textfont(), textsize());
+    const std::string shown = combo_.ClosedText(chosen, TextRoom(), [](const std::string& text) {
+      return static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())) + 0.5);
+    });
     const char* listed = items[chosen].label();
-    items[chosen].label(combo_.Items[chosen].c_str());
+    items[chosen].label(shown.c_str());
     Fl_Choice::draw();
     items[chosen].label(listed);
   }
 
  private:
+  // The width the chosen item's text has in the box, as Fl_Choice lays it out and clips it: from the
+  // box's left edge to the arrow's area (as wide as the inside is high, up to 20 pixels, and two edges),
+  // less the item's inset of 3 pixels.
+  int TextRoom() const {
+    const int arrow = std::min(h() - 2 * Fl::box_dy(FL_DOWN_BOX), 20) + 2 * Fl::box_dx(FL_DOWN_BOX);
+    return w() - arrow - 3;
+  }
+
   TComboBox& combo_;
 };
 

@@ -321,7 +321,7 @@ class ButtonPeer : public ControlPeer {
 // As the list opens (CBN_DROPDOWN, before it shows) the model may read its items again, and the list is
 // made as wide as the longest of them. It holds the items as they are (what CB_GETLBTEXT and the
 // selection give) and draws them itself (owner-drawn, fixed height): the open list shows each with its
-// note after it, the selection field the item alone.
+// note after it, the selection field the item alone, or the form of it that fits (TComboBox::ClosedText).
 class ComboPeer : public ControlPeer {
  public:
   ComboPeer(TComboBox& combo, HWND hwnd) : ControlPeer(combo, hwnd) {}
@@ -336,16 +336,17 @@ class ComboPeer : public ControlPeer {
     const int index = static_cast<int>(item.itemID);
     const bool chosen = (item.itemState & ODS_SELECTED) != 0 && !field;
     const bool greyed = (item.itemState & ODS_DISABLED) != 0;
-    const std::wstring text = index < 0 ? L"" : Wide(field ? Combo().Items[index] : Combo().ListText(index));
+    const RECT& box = item.rcItem;
     HDC dc = item.hDC;
     HGDIOBJ previous = SelectObject(dc, Font());
+    const std::wstring text =
+        index < 0 ? L"" : Wide(field ? ClosedText(dc, index, box) : Combo().ListText(index));
     SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const RECT& box = item.rcItem;
     const int top = box.top + (box.bottom - box.top - metrics.tmHeight) / 2;
-    ExtTextOutW(dc, box.left + 2, top, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(),
+    ExtTextOutW(dc, box.left + kItemInset, top, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(),
                 static_cast<UINT>(text.size()), nullptr);
     if ((item.itemState & ODS_FOCUS) != 0 && field) DrawFocusRect(dc, &box);
     SelectObject(dc, previous);
@@ -382,18 +383,32 @@ class ComboPeer : public ControlPeer {
  private:
   TComboBox& Combo() const { return static_cast<TComboBox&>(control_); }
 
+  // Where an item's text begins within its box.
+  static constexpr int kItemInset = 2;
+
+  // What the selection field shows of item `index` (TComboBox::ClosedText): it is clipped to the
+  // field's box, after the item's inset, and measured in the field's font, selected into `dc`.
+  std::string ClosedText(HDC dc, int index, const RECT& box) const {
+    return Combo().ClosedText(index, box.right - box.left - kItemInset,
+                              [dc](const std::string& text) { return TextWidth(dc, text); });
+  }
+
+  // How wide a text is drawn in the font selected into `dc`.
+  static int TextWidth(HDC dc, const std::string& text) {
+    const std::wstring wide = Wide(text);
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  }
+
   // The longest item in the control's font, with the list's frame, the item's margins and a scroll
   // bar; never narrower than the closed box.
   void FitDroppedWidth() {
     HDC dc = GetDC(hwnd_);
     HGDIOBJ previous = SelectObject(dc, Font());
     int widest = 0;
-    for (int i = 0; i < Combo().Items.Count(); ++i) {
-      const std::wstring wide = Wide(Combo().ListText(i));
-      SIZE extent{0, 0};
-      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
-      widest = std::max(widest, static_cast<int>(extent.cx));
-    }
+    for (int i = 0; i < Combo().Items.Count(); ++i)
+      widest = std::max(widest, TextWidth(dc, Combo().ListText(i)));
     SelectObject(dc, previous);
     ReleaseDC(hwnd_, dc);
     const TScale scale = ScaleOf(control_);
