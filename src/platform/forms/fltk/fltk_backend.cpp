@@ -243,10 +243,14 @@ class DropChoice : public Fl_Choice {
 
  private:
   // The width the chosen item's text has in the box, as Fl_Choice lays it out and clips it: from the
-  // box's left edge to the arrow's area (as wide as the inside is high, up to 20 pixels, and two edges),
-  // less the item's inset of 3 pixels.
+  // box's left edge to the arrow's area (as wide as the inside is high, up to 20 pixels, or 20 in the
+  // schemes that fix it, and two edges), less the item's inset of 3 pixels. The box is sunken, or
+  // raised in a scheme.
   int TextRoom() const {
-    const int arrow = std::min(h() - 2 * Fl::box_dy(FL_DOWN_BOX), 20) + 2 * Fl::box_dx(FL_DOWN_BOX);
+    const Fl_Boxtype box = Fl::scheme() != nullptr ? FL_UP_BOX : FL_DOWN_BOX;
+    const int inside = h() - 2 * Fl::box_dy(box);
+    const bool fixed = Fl::is_scheme("gtk+") || Fl::is_scheme("gleam");
+    const int arrow = (fixed ? 20 : std::min(inside, 20)) + 2 * Fl::box_dx(box);
     return w() - arrow - 3;
   }
 
