@@ -14,6 +14,19 @@
 # The server and its services are started here, before ctest runs anything under Wine: otherwise the
 # first test program spawns them, they inherit ctest's output pipe, and ctest waits on them.
 
+# wine_step DESCRIPTION LOG COMMAND...: runs COMMAND, its output appended to LOG; when it fails, says
+# which step it was, with its status and the end of LOG, so that a prefix that cannot be made says why.
+wine_step() {
+  local what=$1 log=$2 status=0
+  shift 2
+  "$@" >>"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "wine.sh: $what failed (status $status: $*); the end of $log:" >&2
+    tail -n 20 "$log" | sed 's/^/  /' >&2
+    return 1
+  fi
+}
+
 wine_env_start() {
   local dir=$1
   mkdir -p "$dir"
@@ -26,22 +39,29 @@ wine_env_start() {
   export ZANBREL_WINE_COM2=$dir/com2-absent
   export ZANBREL_WINE_COM12=$dir/com12
   rm -f "$ZANBREL_WINE_COM2"
-  local log=$dir/wineserver.log
+  local log=$dir/wineserver.log boot=$dir/wineboot.log
   mkdir -p "$WINEPREFIX"
-  wineserver -p 60 2>>"$log"
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >>"$dir/wineboot.log" 2>&1
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$ZANBREL_WINE_COM1" /f >>"$dir/wineboot.log" 2>&1
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$ZANBREL_WINE_COM2" /f >>"$dir/wineboot.log" 2>&1
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /t REG_SZ /d "$ZANBREL_WINE_COM12" /f >>"$dir/wineboot.log" 2>&1
+  wine_step "starting the Wine server" "$log" wineserver -p 60 || return 1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine_step "making the Wine prefix" "$boot" wineboot -i || return 1
+  fi
+  local port
+  for port in COM1 COM2 COM12; do
+    local target_var=ZANBREL_WINE_$port
+    wine_step "mapping $port" "$boot" wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ \
+      /d "${!target_var}" /f || return 1
+  done
   # No window manager runs on the test display: Wine draws the windows' frames itself.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$dir/wineboot.log" 2>&1
+  wine_step "the X11 driver's setting" "$boot" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+    /t REG_SZ /d N /f || return 1
   # A program that crashes ends with a status instead of waiting on Wine's crash dialog.
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$dir/wineboot.log" 2>&1
+  wine_step "the crash dialog's setting" "$boot" wine reg add 'HKCU\Software\Wine\WineDbg' \
+    /v ShowCrashDialog /t REG_DWORD /d 0 /f || return 1
   # The port map is read when the server starts: start it again, with its services.
   wineserver -k 2>>"$log" || true
   wineserver -w 2>>"$log" || true
-  wineserver -p 60 2>>"$log"
-  wineboot >>"$dir/wineboot.log" 2>&1
+  wine_step "starting the Wine server again" "$log" wineserver -p 60 || return 1
+  wine_step "starting the prefix's services" "$boot" wineboot || return 1
   # Tahoma with Cyrillic, as the window asks for, and Marlett for the caption buttons; Debian's
   # fonts-wine keeps them outside the prefix.
   local fonts=$WINEPREFIX/drive_c/windows/Fonts
@@ -55,8 +75,8 @@ wine_env_start() {
     echo "wine.sh: no DejaVu Sans Mono (fonts-dejavu-core, and fontconfig's fc-list) for the log's Fixedsys" >&2
     return 1
   fi
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Fixedsys /t REG_SZ /d 'DejaVu Sans Mono' /f \
-    >>"$dir/wineboot.log" 2>&1
+  wine_step "the log's font" "$boot" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Fixedsys \
+    /t REG_SZ /d 'DejaVu Sans Mono' /f || return 1
   wine_env_check
 }
 
