@@ -83,6 +83,20 @@ entry() {
     sed -n 's/^    \([A-Za-z]*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p'
 }
 value() { entry | sed -n "s/^$1=//p"; }
+# The entry of an install, in one read: a query that fails while the key must be there is said, with
+# what reg said, and made again (up to three times), so that a value is never taken for missing
+# because one of several queries failed.
+installed_entry() {
+  local try status
+  for try in 1 2 3; do
+    status=0
+    wine reg query "$key" >"$work/entry.out" 2>"$work/entry.err" || status=$?
+    [ "$status" -eq 0 ] && break
+    echo "note: reg query $key ended with $status: $(tr -d '\r' <"$work/entry.err" | tr '\n' ' ')" >&2
+    sleep 1
+  done
+  tr -d '\r' <"$work/entry.out" | sed -n 's/^    \([A-Za-z]*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p'
+}
 
 # The restart's list of what Windows is to remove, one Windows path a line (\??\ taken off).
 pending() {
@@ -146,14 +160,16 @@ check_install() {
     [QuietUninstallString]="\"$folder_win\\uninstall.exe\" /S _?=$folder_win"
     [InstallLocation]="$folder_win"
   )
+  local values
+  values=$(installed_entry)
   for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString InstallLocation; do
     local got
-    got=$(value "$name")
+    got=$(sed -n "s/^$name=//p" <<<"$values")
     [ "$got" = "${want[$name]}" ] && ok "the entry's $name is $got" || fail "the entry's $name is '$got', not '${want[$name]}'"
   done
   # EstimatedSize: the folder's size in KiB, rounded down.
   local size kib
-  size=$(value EstimatedSize)
+  size=$(sed -n "s/^EstimatedSize=//p" <<<"$values")
   kib=$(($(cat "$folder"/* | wc -c) / 1024))
   [ -n "$size" ] && [ $((size)) -eq "$kib" ] && ok "the entry's EstimatedSize is $((size)) KiB" ||
     fail "the entry's EstimatedSize is '$size', the folder holds $kib KiB"
