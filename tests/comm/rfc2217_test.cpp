@@ -53,7 +53,7 @@ TEST(NetworkPortName, HostNamesIPv4AndBracketedIPv6WithAPort) {
 // less of the host, marked cut, the port always whole; nothing for any other name.
 TEST(NetworkPortName, ShortFormsKeepThePortWholeAndMarkWhereTheHostWasCut) {
   using Forms = std::vector<std::string>;
-  const std::pair<const char*, Forms> cases[] = {
+  const std::pair<std::string, Forms> cases[] = {
       {"rfc2217://10.0.0.7:4001",
        {"10.0.0.7:4001", "\u20260.0.7:4001", "\u20260.7:4001", "\u20267:4001", "\u2026:4001"}},
       {"rfc2217://[::1]:2217", {"[::1]:2217", "[\u2026:1]:2217", "[\u20261]:2217", "\u2026:2217"}},
@@ -70,6 +70,8 @@ TEST(NetworkPortName, ShortFormsKeepThePortWholeAndMarkWhereTheHostWasCut) {
       {"rfc2217://kiosk-7.b:1",
        {"kiosk-7.b:1", "kiosk-7\u2026:1", "kiosk\u2026:1", "kios\u2026:1", "kio\u2026:1", "ki\u2026:1",
         "k\u2026:1", "\u2026:1"}},
+      // A host longer than any the network can name: only its port.
+      {"rfc2217://" + std::string(254, 'a') + ":4001", {"\u2026:4001"}},
       {"rfc2217://bench:0", {}},
       {"rfc2217://bench:4001/", {}},
       {"rfc2217:bench:4001", {}},

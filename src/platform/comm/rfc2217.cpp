@@ -81,6 +81,10 @@ DWORD AddressError(const std::string& name, Address& address) {
 
 bool ParseAddress(const std::string& name, Address& address) { return AddressError(name, address) == 0; }
 
+namespace {
+constexpr std::size_t kLongestHost = 253;
+}  // namespace
+
 std::vector<std::string> ShortForms(const std::string& name) {
   Address address;
   if (!ParseAddress(name, address)) return {};
@@ -90,6 +94,9 @@ std::vector<std::string> ShortForms(const std::string& name) {
   const bool ipv6 = host.find(':') != std::string::npos;
   const bool ipv4 = !ipv6 && host.find_first_not_of("0123456789.") == std::string::npos;
   std::vector<std::string> forms;
+  // No host the network can name is longer than a DNS name (253 characters); a longer one typed at
+  // --port still shows its port, and its forms do not grow with the square of its length.
+  if (host.size() > kLongestHost) return {cut + port};
   if (ipv6) {
     forms.push_back("[" + host + "]" + port);
     for (std::size_t kept = host.size() - 1; kept > 0; --kept)
