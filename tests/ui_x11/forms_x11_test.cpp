@@ -269,6 +269,28 @@ TEST_F(FormsX11, ComboOffersExactlyItsItemsAndTakesAChoiceFromTheKeyboardOrMouse
   EXPECT_EQ(choice->size() - 1, 2);
 }
 
+// Any item is offered as it is, whatever it holds and however long: a path's slashes, menu syntax, and a
+// name longer than the buffer in which FLTK's own menu code takes a label apart.
+TEST_F(FormsX11, ComboOffersAnyItemAsItIsHoweverLong) {
+  const std::vector<std::string> items = {"/dev/serial/by-id/usb-0403_6001-if00", "a\\b&c@d_e|f",
+                                          "/tmp/" + std::string(5000, 'x') + "/port"};
+  form->Combo->Items.Clear();
+  for (const std::string& item : items) form->Combo->Items.Add(item);
+  form->Combo->SetItemIndex(2);
+  auto* choice = static_cast<Fl_Choice*>(NativeOf(*form->Combo));
+  ASSERT_EQ(choice->size() - 1, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(choice->text(i), items[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(choice->value(), 2);
+  // Drawn with the long one chosen, and again after the items change.
+  ASSERT_TRUE(Drive([] { std::this_thread::sleep_for(200ms); }));
+  form->Combo->Items.Clear();
+  form->Combo->Items.Add("COM1");
+  form->Combo->SetItemIndex(0);
+  ASSERT_TRUE(Drive([] { std::this_thread::sleep_for(200ms); }));
+  ASSERT_EQ(choice->size() - 1, 1);
+  EXPECT_STREQ(choice->text(0), "COM1");
+}
+
 TEST_F(FormsX11, WidgetsFollowTheirControlsAfterShowing) {
   auto* press = NativeOf(*form->Press);
   // Positions within the parent, translated to the window: the panel lies at 10, 20.

@@ -275,18 +275,18 @@ class ComboPeer : public ControlPeer {
     auto& combo = static_cast<TComboBox&>(control_);
     Fl_Choice* choice = Choice();
     if (what != TProperty::ItemIndex) {
-      // Exactly the items, each drawn as it is: '/', '\\', '&' and '@' are no menu syntax here.
-      choice->clear();
-      for (int i = 0; i < combo.Items.Count(); ++i) {
-        std::string escaped;
-        for (char c : combo.ListText(i)) {
-          if (c == '/' || c == '\\') escaped += '\\';
-          escaped += c;
-        }
-        choice->add(escaped.c_str(), 0, nullptr, nullptr, 0);
+      // Exactly the items, each drawn as it is: the menu is the peer's own, so that no text is read as
+      // menu syntax ('/', '\\', '&', '@') and none is copied through the fixed buffer in which
+      // Fl_Menu_::add takes a label apart (a name of over a thousand bytes overran it).
+      choice->menu(nullptr);
+      labels_.clear();
+      for (int i = 0; i < combo.Items.Count(); ++i) labels_.push_back(combo.ListText(i));
+      menu_.assign(labels_.size() + 1, Fl_Menu_Item{});
+      for (std::size_t i = 0; i < labels_.size(); ++i) {
+        menu_[i].label(labels_[i].c_str());
+        menu_[i].labeltype(kPlainLabel);
       }
-      auto* items = const_cast<Fl_Menu_Item*>(choice->menu());
-      for (int i = 0; items != nullptr && i < choice->size() - 1; ++i) items[i].labeltype(kPlainLabel);
+      choice->menu(menu_.data());
     }
     if (combo.ItemIndex() >= 0 && combo.ItemIndex() < choice->size() - 1) {
       choice->value(combo.ItemIndex());
@@ -298,6 +298,8 @@ class ComboPeer : public ControlPeer {
 
  private:
   Fl_Choice* Choice() const { return static_cast<Fl_Choice*>(widget_); }
+  std::vector<std::string> labels_;  // the items' texts, which menu_ points into
+  std::vector<Fl_Menu_Item> menu_;    // the items and the end of the menu
 };
 
 class MemoPeer : public ControlPeer {
