@@ -299,7 +299,7 @@ class ComboPeer : public ControlPeer {
  private:
   Fl_Choice* Choice() const { return static_cast<Fl_Choice*>(widget_); }
   std::vector<std::string> labels_;  // the items' texts, which menu_ points into
-  std::vector<Fl_Menu_Item> menu_;    // the items and the end of the menu
+  std::vector<Fl_Menu_Item> menu_;   // the items and the end of the menu
 };
 
 class MemoPeer : public ControlPeer {
