@@ -150,8 +150,11 @@ RIG
   done
   ;;
 noise)
-  printf 'wait 2500\nnoise on\nsplit on\nwait 1000\nsplit off\ninsert 2\nwait 1500\nsplit on\nwait 1500\nsplit off\nnoise off\n' >"$work/device.txt"
-  printf 'expect Escrow 30000\nstack1\nexpect Stacked 5000\nsleep 1500\n' >"$work/rig.txt"
+  # The device answers Stacked for one poll only: the damage comes before the bill and after its road,
+  # never over it, so that the recorded client sees the whole road however the machine's load shifts
+  # the road against the device's clock.
+  printf 'wait 2500\nnoise on\nsplit on\nwait 1000\nsplit off\nnoise off\ninsert 2\nwait 4000\nnoise on\nsplit on\nwait 1000\nsplit off\nnoise off\n' >"$work/device.txt"
+  printf 'expect Escrow 30000\nstack1\nexpect Stacked 5000\nsleep 4000\n' >"$work/rig.txt"
   record device.txt rig.txt
   grep -q ' NOT A FRAME' "$work/rec.trace" || fail "no read of the recording began inside an answer"
   replay rig.txt clean
