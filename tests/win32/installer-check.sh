@@ -77,11 +77,10 @@ temp=$(on_drive_c "$temp_win")
 snapshot() { (cd "$drive_c" && find . -path "./${temp#"$drive_c"/}" -prune -o -print | LC_ALL=C sort); }
 drive_c_is() { [ "$(snapshot)" = "$1" ]; }
 temp_snapshot() { (cd "$temp" && find . -mindepth 1 | LC_ALL=C sort); }
-# The entry's values, NAME=DATA a line; nothing when there is no entry.
-entry() {
-  wine reg query "$key" 2>/dev/null | tr -d '\r' |
-    sed -n 's/^    \([A-Za-z]*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p'
-}
+# reg query's answer on standard input as the entry's values, NAME=DATA a line.
+entry_values() { tr -d '\r' | sed -n 's/^    \([A-Za-z]*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p'; }
+# The entry's values; nothing when there is no entry.
+entry() { wine reg query "$key" 2>/dev/null | entry_values; }
 value() { entry | sed -n "s/^$1=//p"; }
 # The entry of an install, in one read: a query that fails while the key must be there is said, with
 # what reg said, and made again (up to three times), so that a value is never taken for missing
@@ -95,7 +94,7 @@ installed_entry() {
     echo "note: reg query $key ended with $status: $(tr -d '\r' <"$work/entry.err" | tr '\n' ' ')" >&2
     sleep 1
   done
-  tr -d '\r' <"$work/entry.out" | sed -n 's/^    \([A-Za-z]*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p'
+  entry_values <"$work/entry.out"
 }
 
 # The restart's list of what Windows is to remove, one Windows path a line (\??\ taken off).
